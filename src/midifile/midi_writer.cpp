@@ -1,0 +1,129 @@
+// MIDI file writer. Owns trackLength, pendingTicks and microsPerQuarter.
+// Every byte goes to the output in file order, except the four bytes of the
+// track length, which are written last after a seek back to offset 18.
+#include "midifile/midi_writer.h"
+
+#include "platform/console.h"
+#include "platform/failure.h"
+#include "run/run_conversion.h"
+
+namespace {
+
+constexpr int kEventColumn = 40;
+constexpr int64_t kTrackLengthOffset = 18;
+constexpr int32_t kLargestThreeByteHigh = 255;
+
+void WriteBytes(const uint8_t* bytes, size_t count) {
+  for (size_t i = 0; i < count; ++i) WriteOutputByte(bytes[i]);
+}
+
+// Writes bytes of the track chunk, counting them in trackLength.
+void WriteTrackBytes(const uint8_t* bytes, size_t count) {
+  WriteBytes(bytes, count);
+  state.trackLength += static_cast<int64_t>(count);
+}
+
+// A meta event's type, length and text, after its delta time.
+void WriteMetaText(uint8_t type, const TextString& text) {
+  uint8_t length[4];
+  int lengthBytes = EncodeVariableLength(text.length, length);
+  WriteOutputByte(0xFF);
+  WriteOutputByte(type);
+  state.trackLength += 2;
+  WriteTrackBytes(length, static_cast<size_t>(lengthBytes));
+  WriteTrackBytes(reinterpret_cast<const uint8_t*>(text.chars), text.length);
+}
+
+}  // namespace
+
+int EncodeVariableLength(uint32_t value, uint8_t out[4]) {
+  uint8_t groups[4] = {static_cast<uint8_t>(value >> 21 & 0x7F),
+                       static_cast<uint8_t>(value >> 14 & 0x7F),
+                       static_cast<uint8_t>(value >> 7 & 0x7F), static_cast<uint8_t>(value & 0x7F)};
+  int first = 0;
+  while (first < 3 && groups[first] == 0) ++first;
+  int count = 0;
+  for (int i = first; i < 3; ++i) out[count++] = static_cast<uint8_t>(0x80 | groups[i]);
+  out[count++] = groups[3];
+  return count;
+}
+
+void WriteDeltaTime(int64_t& ticks) {
+  ConsoleMoveCursor(kEventColumn, kScreenRows);
+  uint8_t bytes[4];
+  int count = EncodeVariableLength(
+      static_cast<uint32_t>(ticks > kLongestDelta ? kLongestDelta : ticks), bytes);
+  for (int i = 0; i < count; ++i) {
+    WriteOutputByte(bytes[i]);
+    WriteHexByte(bytes[i]);
+  }
+  state.trackLength += count;
+  ticks = 0;
+  if (TraceOn()) ConsoleWriteLineEnd();
+}
+
+int32_t MicrosPerQuarter(int32_t tempo) {
+  const int64_t micros = 60000000;
+  return static_cast<int32_t>((micros + tempo / 2) / tempo);
+}
+
+void WriteFileStart() {
+  static const uint8_t kFileStart[] = {
+      'M',  'T',  'h',  'd',   // header chunk
+      0x00, 0x00, 0x00, 0x06,  // header length 6
+      0x00, 0x00,              // format 0: one track
+      0x00, 0x01,              // one track chunk
+      0x00, 0x60,              // 96 ticks per quarter note
+      'M',  'T',  'r',  'k',   // track chunk
+      0x00, 0x00, 0x00, 0x00,  // track length, patched by FinishTrack
+  };
+  WriteBytes(kFileStart, sizeof kFileStart);
+  state.trackLength = 0;
+}
+
+void WriteOpeningEvents() {
+  state.pendingTicks = 0;
+  WriteDeltaTime(state.pendingTicks);
+  WriteMetaText(0x03, state.titleText);  // Sequence/Track Name
+  WriteDeltaTime(state.pendingTicks);
+  WriteMetaText(0x02, state.copyrightText);  // Copyright Notice
+
+  // Time Signature 4/4, 24 clocks a click, 8 thirty-seconds a quarter.
+  static const uint8_t kTimeSignature[] = {0xFF, 0x58, 0x04, 0x04, 0x02, 0x18, 0x08};
+  WriteDeltaTime(state.pendingTicks);
+  WriteTrackBytes(kTimeSignature, sizeof kTimeSignature);
+
+  // Set Tempo: microseconds per quarter note in three bytes, big-endian.
+  state.pendingTicks = 0;
+  WriteDeltaTime(state.pendingTicks);
+  static const uint8_t kSetTempo[] = {0xFF, 0x51, 0x03};
+  WriteTrackBytes(kSetTempo, sizeof kSetTempo);
+  // A tempo of 0 or below has no duration, and tempos 1 to 3 need more than 24 bits.
+  state.microsPerQuarter = state.tempo > 0 ? MicrosPerQuarter(state.tempo) : 0;
+  int32_t high = state.microsPerQuarter / 65536;
+  if (state.tempo <= 0 || high > kLargestThreeByteHigh) {
+    ConsoleWriteText("Very slow TEMPO !");
+    ConsoleWriteLineEnd();
+    CloseByteFile(state.outputFile, FailStep::CloseOutput);
+    CloseByteFile(state.inputFile, FailStep::CloseInput);
+    EndProcess(kStoppedStatus);
+  }
+  WriteOutputByte(static_cast<uint8_t>(high));
+  WriteOutputByte(static_cast<uint8_t>(state.microsPerQuarter % 65536 / 256));
+  WriteOutputByte(static_cast<uint8_t>(state.microsPerQuarter % 256));
+  state.trackLength += 3;
+}
+
+void FinishTrack() {
+  static const uint8_t kEndOfTrack[] = {0x00, 0xFF, 0x2F, 0x00};
+  WriteTrackBytes(kEndOfTrack, sizeof kEndOfTrack);
+
+  SeekByteFile(state.outputFile, kTrackLengthOffset, FailStep::SeekOutput);
+  // A track of 4 GiB or more cannot be described; its length keeps the low 32 bits.
+  uint32_t length = static_cast<uint32_t>(state.trackLength);
+  const uint8_t lengthField[] = {static_cast<uint8_t>(length >> 24),
+                                 static_cast<uint8_t>(length >> 16),
+                                 static_cast<uint8_t>(length >> 8), static_cast<uint8_t>(length)};
+  WriteBytes(lengthField, sizeof lengthField);
+  CloseByteFile(state.outputFile, FailStep::CloseOutput);
+}

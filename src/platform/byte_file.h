@@ -1,0 +1,65 @@
+// Byte files: a file read or written one byte per operation, buffered so that
+// a byte costs no host call. Every failure stops the run at the operation that
+// meets it (FailRun) with the caller's step; bytes written before any stop
+// reach the file, since every way out flushes them first.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/failure.h"
+
+constexpr size_t kByteFileBufferSize = 128 * 1024;
+
+struct ByteFile {
+  int fd;              // -1 when closed
+  bool writing;        // opened by CreateByteFile
+  size_t next;         // reading: index of the next unread byte
+  size_t end;          // reading: bytes held; writing: bytes waiting to be written
+  int pendingError;    // a read error met by the end-of-file test, reported by the next read
+  unsigned char buffer[kByteFileBufferSize];
+};
+
+// Puts `file` into its closed state.
+void ResetByteFile(ByteFile& file);
+
+// True when `name` is a file that can be opened for reading (a directory is
+// not). Opens and closes it again; failures are not reported.
+bool CanOpenForReading(const char* name);
+
+void OpenByteFile(ByteFile& file, const char* name, FailStep step);
+// Creates the file or truncates an existing one.
+void CreateByteFile(ByteFile& file, const char* name, FailStep step);
+void EraseFileByName(const char* name, FailStep step);
+void SeekByteFile(ByteFile& file, int64_t offset, FailStep step);
+void CloseByteFile(ByteFile& file, FailStep step);
+
+uint8_t RefillAndReadByte(ByteFile& file, FailStep step);
+bool RefillAtEnd(ByteFile& file);
+void FlushFullBuffer(ByteFile& file);
+
+inline uint8_t ReadByte(ByteFile& file, FailStep step) {
+  if (file.next < file.end) return file.buffer[file.next++];
+  return RefillAndReadByte(file, step);
+}
+
+// End-of-file test: true when every byte of the file has been read.
+inline bool AtEndOfFile(ByteFile& file) {
+  if (file.next < file.end) return false;
+  return RefillAtEnd(file);
+}
+
+inline void WriteByte(ByteFile& file, uint8_t byte) {
+  if (file.end == kByteFileBufferSize) FlushFullBuffer(file);
+  file.buffer[file.end++] = byte;
+}
+
+// Writes what every open output file holds in its buffer. Returns 0, or the
+// error code of the write that failed.
+int FlushOpenFiles();
+
+// Closes every open file without reporting anything (after FlushOpenFiles).
+void ReleaseOpenFiles();
+
+// From a signal handler: writes the buffered bytes with async-signal-safe calls only.
+void FlushOpenFilesFromSignal();

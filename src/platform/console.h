@@ -1,0 +1,32 @@
+// The text console: a screen of 80 columns by 25 rows with a cursor (1-based
+// column and row), text output with wrap and scroll, a line input, and the
+// interrupt key. The program links the terminal console, the tests an
+// in-memory one; both keep the screen's rules in one ScreenModel.
+#pragma once
+
+#include <cstddef>
+
+constexpr int kScreenColumns = 80;
+constexpr int kScreenRows = 25;
+constexpr size_t kLineInputLimit = 126;
+
+// Writes text at the cursor: a carriage return goes to column 1, a line feed
+// one row down (scrolling on the bottom row), other bytes fill cells.
+void ConsoleWrite(const char* text, size_t length);
+void ConsoleWriteText(const char* text);
+void ConsoleWriteLineEnd();
+
+// Moves the cursor; a position off the screen is ignored. Nothing is sent to
+// the terminal until the next text is shown.
+void ConsoleMoveCursor(int column, int row);
+
+// Reads one line of at most kLineInputLimit bytes into `line`; returns its length.
+size_t ConsoleReadLine(char* line);
+
+// Records the interrupt key; the next console write or read acts on it.
+// Safe to call from a signal handler.
+void ConsoleNoteInterrupt();
+
+// Puts the terminal's modes back as they were before the run.
+void ConsoleRestore();
+void ConsoleRestoreFromSignal();

@@ -1,0 +1,51 @@
+// Run failures: the fixed location of every step that can fail, the mapping of
+// host error numbers onto the program's error codes, and the one routine that
+// reports a failure and ends the run.
+#pragma once
+
+#include <cstdint>
+
+// Every operation that can stop the run, each with its own location value.
+enum class FailStep : uint8_t {
+  OpenInput,
+  ReadHeader,
+  ReadEvent,
+  CloseInput,
+  EraseOutput,
+  CreateOutput,
+  WriteOutput,
+  SeekOutput,
+  CloseOutput,
+  ConsoleWrite,
+  ConsoleRead,
+};
+
+// What the failing operation was doing, where the host error alone is ambiguous.
+enum class IoDirection : uint8_t { Reading, Writing };
+
+constexpr int kReadPastEnd = 100;
+constexpr int kWriteIncomplete = 101;
+
+// "SSSS:OOOO" of a step, as shown in the runtime-error line.
+struct FailLocation {
+  uint16_t segment;
+  uint16_t offset;
+};
+FailLocation LocationOf(FailStep step);
+
+// The program's error code for a host error number. `parentMissing` tells a
+// missing directory of the path (3) from a missing file (2) for ENOENT.
+int ErrorCodeFor(int hostError, IoDirection direction, bool parentMissing);
+
+// Writes "Runtime error NNN at SSSS:OOOO." to standard output and ends the
+// process with status `code`. Bytes already written to the output are kept;
+// when those bytes cannot be kept, that earlier write failure is reported
+// in place of this one.
+[[noreturn]] void FailRun(int code, FailStep step);
+
+// Ends the process with `status` after making every written byte durable in
+// its file and restoring the terminal.
+[[noreturn]] void EndProcess(int status);
+
+// Formats the runtime-error line (with its line end) into `out`; returns its length.
+int FormatRuntimeError(int code, FailStep step, char* out, int capacity);

@@ -1,0 +1,12 @@
+// The real host calls behind the byte files.
+#include "platform/system_calls.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+int SysOpen(const char* path, int flags, mode_t mode) { return open(path, flags, mode); }
+ssize_t SysRead(int fd, void* buffer, size_t count) { return read(fd, buffer, count); }
+ssize_t SysWrite(int fd, const void* buffer, size_t count) { return write(fd, buffer, count); }
+off_t SysSeek(int fd, off_t offset, int whence) { return lseek(fd, offset, whence); }
+int SysClose(int fd) { return close(fd); }
+int SysUnlink(const char* path) { return unlink(path); }

@@ -1,0 +1,169 @@
+// Event translation. Owns ticksPerClock, noteSeen, lastChannel,
+// channelStatus, sysexBuffer, dataCount, status, data1 and data2.
+//
+// A record starts with one byte:
+//   00-7F  data byte under running status (the latest channel status of any
+//          channel): one more data byte for 8x 9x Ax Bx Ex, none for Cx Dx,
+//          dropped when there is no status yet
+//   8x-Ex  channel message with its data bytes, written with its status
+//   F0     system exclusive, every byte up to the first F7
+//   F2     song position, two bytes, dropped
+//   F3     song select, one byte, dropped
+//   F8 n   timing record: n clocks pass; n = 0 ends the stream
+//   other  dropped, alone
+// Data bytes are taken as they come, also when their top bit is set.
+#include "recording/event_translation.h"
+
+#include "midifile/midi_writer.h"
+#include "platform/byte_file.h"
+#include "platform/console.h"
+#include "run/run_conversion.h"
+
+namespace {
+
+constexpr int kEventColumn = 40;
+constexpr uint8_t kNoChannel = 255;
+constexpr int kLeadInClocks = 4;        // before the first note a timing record counts 4 clocks
+constexpr int kGeneralMidiPauseClocks = 4;
+constexpr uint8_t kGeneralMidiOn[] = {0x7E, 0x7F, 0x09, 0x01, 0xF7};
+
+uint8_t ReadShownByte() {
+  uint8_t byte = ReadByte(state.inputFile, FailStep::ReadEvent);
+  WriteHexByte(byte);
+  return byte;
+}
+
+bool IsGeneralMidiOn(const std::vector<uint8_t>& message) {
+  if (message.size() != sizeof kGeneralMidiOn) return false;
+  for (size_t i = 0; i < sizeof kGeneralMidiOn; ++i) {
+    if (message[i] != kGeneralMidiOn[i]) return false;
+  }
+  return true;
+}
+
+// F0 and every byte up to the first F7, written whole with its length as a
+// variable-length quantity. The message bytes are not shown.
+void TranslateSystemExclusive() {
+  WriteDeltaTime(state.pendingTicks);
+  WriteOutputByte(0xF0);
+  state.trackLength += 1;
+
+  std::vector<uint8_t>& message = state.sysexBuffer;
+  message.clear();
+  uint8_t byte;
+  do {
+    byte = ReadByte(state.inputFile, FailStep::ReadEvent);
+    message.push_back(byte);
+  } while (byte != 0xF7);
+  if (TraceOn()) {
+    ConsoleMoveCursor(kEventColumn, kScreenRows);
+    ConsoleWriteText("SysEx");
+  }
+
+  uint8_t length[4];
+  int lengthBytes = EncodeVariableLength(static_cast<uint32_t>(message.size()), length);
+  for (int i = 0; i < lengthBytes; ++i) WriteOutputByte(length[i]);
+  for (uint8_t messageByte : message) WriteOutputByte(messageByte);
+  state.trackLength += lengthBytes + static_cast<int64_t>(message.size());
+
+  // General MIDI System On: the next event follows at least 16 ticks later.
+  if (IsGeneralMidiOn(message)) state.pendingTicks += state.ticksPerClock * kGeneralMidiPauseClocks;
+  state.dataCount = 0;
+  if (TraceOn()) ConsoleWriteLineEnd();
+  state.status = byte;
+}
+
+void ReadChannelData(int count) {
+  state.lastChannel = state.status % 16;
+  state.channelStatus[state.lastChannel] = state.status;
+  state.data1 = ReadShownByte();
+  if (count == 2) state.data2 = ReadShownByte();
+  state.dataCount = static_cast<uint8_t>(count);
+}
+
+// Sets the record's channel event from its status, or from the running
+// status when the record starts with a data byte.
+void ApplyStatus() {
+  uint8_t status = state.status;
+  if (status >= 0x80 && status <= 0x9F) state.noteSeen = true;
+  if (status >= 0x80 && status <= 0xBF) {
+    ReadChannelData(2);
+  } else if (status >= 0xC0 && status <= 0xDF) {
+    ReadChannelData(1);
+  } else if (status >= 0xE0 && status <= 0xEF) {
+    ReadChannelData(2);
+  } else if (status < 0x80) {
+    state.data1 = status;
+    state.status = state.lastChannel == kNoChannel ? 0 : state.channelStatus[state.lastChannel];
+    switch (state.status >> 4) {
+      case 0x8: case 0x9: case 0xA: case 0xB: case 0xE:
+        state.data2 = ReadShownByte();
+        state.dataCount = 2;
+        break;
+      case 0xC: case 0xD:
+        state.dataCount = 1;
+        break;
+      default:
+        break;  // no status yet: the data byte is dropped
+    }
+  }
+}
+
+// The record's channel event, always with its status byte.
+void WriteChannelEvent() {
+  if (state.dataCount == 0) return;
+  WriteDeltaTime(state.pendingTicks);
+  WriteOutputByte(state.status);
+  WriteOutputByte(state.data1);
+  state.trackLength += 2;
+  ConsoleMoveCursor(kEventColumn, kScreenRows);
+  WriteHexByte(state.status);
+  WriteHexByte(state.data1);
+  if (state.dataCount == 2) {
+    WriteOutputByte(state.data2);
+    WriteHexByte(state.data2);
+    state.trackLength += 1;
+  }
+}
+
+void WaitForEnter() {
+  char discarded[kLineInputLimit];
+  ConsoleReadLine(discarded);
+}
+
+}  // namespace
+
+void TranslateEvents() {
+  state.pendingTicks = 0;
+  state.ticksPerClock = 4;
+  state.noteSeen = false;
+  for (;;) {
+    if (AtEndOfFile(state.inputFile)) return;
+    state.status = ReadShownByte();
+    state.dataCount = 0;
+    switch (state.status) {
+      case 0xF8: {
+        int clocks = ReadShownByte();
+        if (clocks == 0) return;
+        if (!state.noteSeen) clocks = kLeadInClocks;
+        state.pendingTicks += state.ticksPerClock * clocks;
+        break;
+      }
+      case 0xF2:
+        state.data1 = ReadShownByte();
+        state.data2 = ReadShownByte();
+        break;
+      case 0xF3:
+        state.data1 = ReadShownByte();
+        break;
+      case 0xF0:
+        TranslateSystemExclusive();
+        break;
+      default:
+        break;
+    }
+    ApplyStatus();
+    WriteChannelEvent();
+    if (TraceOn()) WaitForEnter();
+  }
+}

@@ -1,0 +1,200 @@
+// Translating the recorded stream: each stream after the usual header, and
+// the track events it gives after the four opening events.
+#include <gtest/gtest.h>
+
+#include "memory_console.h"
+#include "recordings.h"
+#include "test_process.h"
+
+namespace {
+
+const Bytes kEndOfTrack = Hex("00 FF 2F 00");
+
+// Converts the usual header followed by `stream`; returns the bytes after the
+// opening events, after checking that everything before them is as usual.
+Bytes TrackAfterOpening(const Bytes& stream, int& status, const std::vector<std::string>& extra = {}) {
+  ScratchFolder folder;
+  Bytes midi;
+  status = ConvertRecording(folder, UsualHeader() + stream, midi, extra);
+  const Bytes opening = UsualOpening();
+  Bytes start(midi.begin(), midi.begin() + static_cast<long>(std::min(midi.size(), opening.size())));
+  if (status == 0 && start.size() == opening.size()) {
+    for (int i = 18; i < 22; ++i) start[static_cast<size_t>(i)] = 0;  // the patched length
+  }
+  EXPECT_EQ(HexText(start), HexText(opening));
+  if (status == 0) {
+    uint32_t length = static_cast<uint32_t>(midi[18] << 24 | midi[19] << 16 | midi[20] << 8 | midi[21]);
+    EXPECT_EQ(length, midi.size() - 22);
+  }
+  return Bytes(midi.begin() + static_cast<long>(start.size()), midi.end());
+}
+
+struct StreamCase {
+  const char* what;
+  std::string stream;
+  std::string track;  // the events after the opening, End of Track included
+};
+
+TEST(TranslateEvents, WritesEachKindOfRecord) {
+  const StreamCase cases[] = {
+      {"timing becomes the next delta", "90 3C 40 F8 06 80 3C 00 F8 00", "00 90 3C 40 18 80 3C 00"},
+      {"before the first note a timing record counts 4 clocks", "F8 30 90 3C 40", "10 90 3C 40"},
+      {"a control change is not a note", "B0 07 64 F8 08 90 3C 40", "00 B0 07 64 10 90 3C 40"},
+      {"after a note-on the count is used", "90 3C 40 F8 01 80 3C 00", "00 90 3C 40 04 80 3C 00"},
+      {"a note-off is a note too", "80 3C 00 F8 01 90 3C 40", "00 80 3C 00 04 90 3C 40"},
+      {"lead-in between controls", "B0 07 64 F8 01 B0 07 65", "00 B0 07 64 10 B0 07 65"},
+      {"timing records add up", "90 3C 40 F8 10 F8 20 80 3C 00", "00 90 3C 40 81 40 80 3C 00"},
+      {"running status is written out", "90 3C 40 3E 40", "00 90 3C 40 00 90 3E 40"},
+      {"running status survives system exclusive", "90 3C 40 F0 43 F7 3E 40",
+       "00 90 3C 40 00 F0 02 43 F7 00 90 3E 40"},
+      {"running status follows any channel", "90 3C 40 B1 07 64 3E 40",
+       "00 90 3C 40 00 B1 07 64 00 B1 3E 40"},
+      {"one data byte under a program change", "C0 05 07", "00 C0 05 00 C0 07"},
+      {"pressure, pitch bend, key pressure", "E0 00 40 D0 20 A0 3C 10",
+       "00 E0 00 40 00 D0 20 00 A0 3C 10"},
+      {"running pitch bend and channel pressure", "E1 00 40 10 20 D2 20 30",
+       "00 E1 00 40 00 E1 10 20 00 D2 20 00 D2 30"},
+      {"stray data before any status", "3C 40 90 3C 40", "00 90 3C 40"},
+      {"stray data after a system exclusive and no status", "F0 01 F7 3C 40", "00 F0 02 01 F7"},
+      {"a high byte in a data position is data", "90 3C F8", "00 90 3C F8"},
+      {"a high byte as program", "C0 F8 07", "00 C0 F8 00 C0 07"},
+      {"General MIDI System On adds a pause", "F0 7E 7F 09 01 F7 90 3C 40",
+       "00 F0 05 7E 7F 09 01 F7 10 90 3C 40"},
+      {"the pause adds to pending time", "F8 02 F0 7E 7F 09 01 F7 90 3C 40",
+       "10 F0 05 7E 7F 09 01 F7 10 90 3C 40"},
+      {"another universal message has no pause", "F0 7E 7F 09 02 F7 90 3C 40",
+       "00 F0 05 7E 7F 09 02 F7 00 90 3C 40"},
+      {"a timing record inside system exclusive is data", "F0 43 F8 00 F7 90 3C 40",
+       "00 F0 04 43 F8 00 F7 00 90 3C 40"},
+      {"F8 00 ends the stream", "F0 41 10 F7 F8 00 90 3C 40", "00 F0 03 41 10 F7"},
+      {"real-time bytes are dropped", "FE FE FA 90 3C 40", "00 90 3C 40"},
+      {"song position is dropped", "F2 10 20 90 3C 40", "00 90 3C 40"},
+      {"song select is dropped", "F3 05 90 3C 40", "00 90 3C 40"},
+      {"the byte after F1 starts a record", "90 3C 40 F1 3E 40", "00 90 3C 40 00 90 3E 40"},
+      {"tune request and undefined bytes", "F4 F5 F6 F7 F9 FD FF 90 3C 40", "00 90 3C 40"},
+      {"delay pending at the end is dropped", "90 3C 40 F8 60", "00 90 3C 40"},
+      {"nothing behind the header", "", ""},
+  };
+  for (const StreamCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    int status = -1;
+    Bytes track = TrackAfterOpening(Hex(c.stream), status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(HexText(track), HexText(Hex(c.track) + kEndOfTrack));
+  }
+}
+
+TEST(TranslateEvents, WritesSystemExclusiveOfAnyLengthWhole) {
+  const struct {
+    size_t length;  // bytes after F0, F7 included
+    const char* lengthBytes;
+  } cases[] = {{1, "01"},     {127, "7F"},    {128, "81 00"},
+               {200, "81 48"}, {255, "81 7F"}, {256, "82 00"}, {70000, "84 A2 70"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.length);
+    Bytes message(c.length - 1, 0x11);
+    message.push_back(0xF7);
+    int status = -1;
+    Bytes track = TrackAfterOpening(Hex("F0") + message + Hex("90 3C 40"), status);
+    EXPECT_EQ(status, 0);
+    Bytes expected = Hex("00 F0") + Hex(c.lengthBytes) + message + Hex("00 90 3C 40") + kEndOfTrack;
+    EXPECT_EQ(track, expected);
+  }
+}
+
+TEST(TranslateEvents, KeepsLongSilencesAndCapsTheLongestDelta) {
+  const struct {
+    int timingRecords;  // F8 FF records after a note
+    const char* delta;
+  } cases[] = {{1000, "BE A0 60"},        // 1,020,000 ticks
+               {263172, "FF FF FF 70"},   // 268,435,440 ticks still fit
+               {300000, "FF FF FF 7F"}};  // 306,000,000 ticks are capped
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.timingRecords);
+    Bytes stream = Hex("90 3C 40");
+    for (int i = 0; i < c.timingRecords; ++i) stream.insert(stream.end(), {0xF8, 0xFF});
+    int status = -1;
+    Bytes track = TrackAfterOpening(stream + Hex("80 3C 00"), status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(HexText(track), HexText(Hex("00 90 3C 40") + Hex(c.delta) + Hex("80 3C 00") + kEndOfTrack));
+  }
+}
+
+TEST(TranslateEvents, StopsInsideARecordKeepingWhatWasWritten) {
+  const StreamCase cases[] = {
+      {"after a status", "90", ""},
+      {"after the first data byte", "90 3C", ""},
+      {"after a program change status", "C0", ""},
+      {"inside a timing record", "90 3C 40 F8", "00 90 3C 40"},
+      {"inside a song position", "F2 10", ""},
+      {"inside a song select", "F3", ""},
+      {"before the second byte under running status", "90 3C 40 3E", "00 90 3C 40"},
+      {"inside a system exclusive", "F0 43 12", "00 F0"},
+      {"a system exclusive that never closes", "90 3C 40 F8 02 F0", "00 90 3C 40 08 F0"},
+  };
+  for (const StreamCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    int status = -1;
+    Bytes track = TrackAfterOpening(Hex(c.stream), status);
+    EXPECT_EQ(status, 100);
+    EXPECT_EQ(StandardOutput(), "Runtime error 100 at 0002:0126.\n");
+    EXPECT_EQ(HexText(track), HexText(Hex(c.track)));
+  }
+}
+
+// A row of the screen: text from column 1 and text from column 40.
+std::string Row(const std::string& left, const std::string& atColumn40 = "") {
+  if (atColumn40.empty()) return left;
+  return left + std::string(39 - left.size(), ' ') + atColumn40;
+}
+
+struct TraceCase {
+  const char* what;
+  std::string stream;
+  std::vector<std::string> bottomRows;  // the last rows of the screen, row 25 last
+  std::vector<std::pair<int, int>> waits;  // the cursor at each wait after the prompt
+};
+
+TEST(TranslateEvents, TracesEveryRecordAndWaitsAfterEach) {
+  const TraceCase cases[] = {
+      {"note-on, timing, note-on with 24 ticks pending",
+       "90 3C 40 F8 06 90 3E 40",
+       {Row("903C40", "00"), Row("", "903C40"), Row("F806"), Row("903E40", "18"), Row("", "903E40"),
+        ""},
+       {{46, 25}, {5, 25}, {46, 25}}},
+      {"running status", "90 3C 40 3E 40",
+       {Row("903C40", "00"), Row("", "903C40"), Row("3E40", "00"), Row("", "903E40"), ""},
+       {{46, 25}, {46, 25}}},
+      {"system exclusive", "F0 7E 7F 09 01 F7",
+       {Row("F0", "00"), Row("", "SysEx"), "", ""},
+       {{1, 25}}},
+      {"song position and a real-time byte", "F2 10 20 FE",
+       {Row("F21020"), Row("FE"), ""},
+       {{7, 25}, {3, 25}}},
+  };
+  for (const TraceCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    int status = -1;
+    TrackAfterOpening(Hex(c.stream), status, {"/t"});
+    EXPECT_EQ(status, 0);
+    size_t first = static_cast<size_t>(26) - c.bottomRows.size();
+    for (size_t i = 0; i < c.bottomRows.size(); ++i) {
+      EXPECT_EQ(MemoryScreenRow(static_cast<int>(first + i)), c.bottomRows[i]) << "row " << first + i;
+    }
+    std::vector<std::pair<int, int>> waits(MemoryCursorAtReads().begin() + 1, MemoryCursorAtReads().end());
+    EXPECT_EQ(waits, c.waits);
+  }
+}
+
+TEST(TranslateEvents, WithoutTraceShowsNothingAndDoesNotWait) {
+  int status = -1;
+  TrackAfterOpening(Hex("90 3C 40 F8 06 F0 7E 7F 09 01 F7 80 3C 00"), status);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(MemoryScreenRow(24), "Tempo=120");
+  EXPECT_EQ(MemoryScreenRow(25), "");
+  EXPECT_EQ(MemoryCursorAtReads().size(), 1u);  // the copyright prompt only
+  EXPECT_EQ(MemoryCursorColumn(), 40);            // left where the last event would show
+  EXPECT_EQ(MemoryCursorRow(), 25);
+}
+
+}  // namespace

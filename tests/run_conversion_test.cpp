@@ -1,0 +1,246 @@
+// The run sequence: arguments and names, every stop with its message, status
+// and files, the copyright line, the interrupt key, and file failures.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+
+#include "fault_system_calls.h"
+#include "memory_console.h"
+#include "recordings.h"
+#include "run/conversion_state.h"
+#include "test_process.h"
+
+namespace {
+
+// Runs in the scratch folder with the keys typed; returns the exit status.
+int RunWithKeys(const std::vector<std::string>& arguments, const std::string& keys = "\r",
+                int startRow = 1) {
+  MemoryConsoleReset(1, startRow);
+  MemoryConsoleType(keys);
+  return RunProgram(arguments);
+}
+
+// The screen's rows from the top down to the last one written.
+std::string Dialogue() {
+  std::string screen = MemoryScreen();
+  return screen.substr(0, screen.find_last_not_of('\n') + 1);
+}
+
+TEST(RunConversion, StopsWithAMessageAndStatusOneAndTouchesNoFile) {
+  const struct {
+    std::vector<std::string> arguments;
+    std::string screen;
+  } cases[] = {
+      {{}, "TAPEMILL filein[.REC]"},
+      {{".REC"}, "Bad Input File Name !"},
+      {{"dir/.song"}, "Bad Input File Name !"},
+      {{"SONG", ".MID"}, "SONG.REC => SONG.MID\nBad Output File Name !"},
+      {{"SONG", "out/.x", "/t"}, "SONG.REC => SONG.MID\nBad Output File Name !"},
+      {{"MISSING"}, "MISSING.REC => MISSING.MID\nInput File not exists !"},
+      {{"FOLDER"}, "FOLDER.REC => FOLDER.MID\nInput File not exists !"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.screen);
+    ScratchFolder folder;
+    WriteFile("SONG.REC", UsualHeader());
+    mkdir("FOLDER.REC", 0755);
+    EXPECT_EQ(RunWithKeys(c.arguments), 1);
+    EXPECT_EQ(Dialogue(), c.screen);
+    EXPECT_FALSE(PathExists("SONG.MID"));
+    EXPECT_EQ(StandardOutput(), "");
+  }
+}
+
+TEST(RunConversion, FormsTheNamesAndTheTraceSwitchFromTheArguments) {
+  const struct {
+    std::vector<std::string> arguments;
+    std::string announcement;
+    std::string output;
+    bool trace;
+  } cases[] = {
+      {{"SONG"}, "SONG.REC => SONG.MID", "SONG.MID", false},
+      {{"SONG.xyz"}, "SONG.REC => SONG.MID", "SONG.MID", false},
+      {{"SONG.B.C"}, "SONG.REC => SONG.MID", "SONG.MID", false},
+      {{"SONG", "OUT.DAT"}, "SONG.REC => SONG.MID", "OUT.MID", false},
+      {{"SONG", "/t"}, "SONG.REC => SONG.MID", "SONG.MID", true},
+      {{"SONG", "OUT", "/t"}, "SONG.REC => SONG.MID", "OUT.MID", true},
+      {{"SONG", "/t", "OUT"}, "SONG.REC => SONG.MID", "SONG.MID", false},
+      {{"SONG", "OUT", "/T"}, "SONG.REC => SONG.MID", "OUT.MID", false},
+      {{"SONG", "OUT", "MORE", "/t"}, "SONG.REC => SONG.MID", "OUT.MID", true},
+      {{"./SONG"}, "./SONG.REC => ./SONG.MID", "SONG.MID", false},
+      {{"takes.v2/SONG.rec"}, "takes.v2/SONG.REC => takes.v2/SONG.MID", "takes.v2/SONG.MID", false},
+      {{"SONG", "takes.v2/OUT.mid"}, "SONG.REC => SONG.MID", "takes.v2/OUT.MID", false},
+      {{"takes.v2/../SONG"}, "takes.v2/../SONG.REC => takes.v2/../SONG.MID", "SONG.MID", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.announcement + " -> " + c.output);
+    ScratchFolder folder;
+    mkdir("takes.v2", 0755);
+    WriteFile("SONG.REC", UsualHeader());
+    WriteFile("takes.v2/SONG.REC", UsualHeader());
+    EXPECT_EQ(RunWithKeys(c.arguments, "\r", 5), 0);
+    EXPECT_EQ(ReadFile(c.output).size(), 50u);
+    // With trace the four opening delta times show at column 40 and scroll the screen.
+    EXPECT_EQ(MemoryScreenRow(c.trace ? 1 : 5), c.announcement);
+    EXPECT_EQ(MemoryScreenRow(24), c.trace ? std::string(39, ' ') + "00" : "");
+  }
+}
+
+TEST(RunConversion, KeepsTheWholeOfLongNames) {
+  ScratchFolder folder;
+  std::string path;
+  for (int i = 0; i < 3; ++i) {
+    path += std::string(100, static_cast<char>('a' + i)) + ".d/";
+    mkdir(path.c_str(), 0755);
+  }
+  const std::string base = path + std::string(200, 's');  // 512 characters in all
+  WriteFile(base + ".REC", UsualHeader());
+  EXPECT_EQ(RunWithKeys({base + ".rec"}), 0);
+  EXPECT_EQ(ReadFile(base + ".REC"), UsualHeader());
+  EXPECT_EQ(ReadFile(base + ".MID").size(), 50u);
+  EXPECT_EQ(state.outputName, base + ".MID");
+}
+
+TEST(RunConversion, RefusesANameTheSystemRefuses) {
+  ScratchFolder folder;
+  const std::string tooLong(300, 'x');  // longer than a file name may be
+  WriteFile("SONG.REC", UsualHeader());
+  EXPECT_EQ(RunWithKeys({"SONG", tooLong}), ENAMETOOLONG);
+  EXPECT_EQ(StandardOutput(), "Runtime error 036 at 0001:00C8.\n");
+}
+
+TEST(RunConversion, TakesTheCopyrightLineAsEdited) {
+  const struct {
+    const char* what;
+    std::string keys;
+    std::string copyright;
+  } cases[] = {
+      {"plain", "(c) 2026 Ann\r", "(c) 2026 Ann"},
+      {"empty", "\r", ""},
+      {"backspace and delete", "abcd\x08\x7f" "e\r", "abe"},
+      {"backspace on nothing", "\x08x\r", "x"},
+      {"escape erases the entry", "wrong\x1bright\r", "right"},
+      {"control keys are ignored", "a\x01\x02\tb\r", "ab"},
+      {"130 characters give the first 126", std::string(126, 'k') + "LOST\r", std::string(126, 'k')},
+      {"after the limit backspace still erases", std::string(130, 'k') + "\x08z\r",
+       std::string(125, 'k') + "z"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchFolder folder;
+    WriteFile("SONG.REC", UsualHeader());
+    EXPECT_EQ(RunWithKeys({"SONG"}, c.keys), 0);
+    Bytes midi = ReadFile("SONG.MID");
+    Bytes event = Hex("00 FF 02") + Bytes{static_cast<uint8_t>(c.copyright.size())} +
+                  Bytes(c.copyright.begin(), c.copyright.end());
+    ASSERT_GE(midi.size(), 27 + event.size());
+    EXPECT_EQ(Bytes(midi.begin() + 27, midi.begin() + 27 + static_cast<long>(event.size())), event);
+  }
+}
+
+TEST(RunConversion, EchoesTheCopyrightLineAndWrapsIt) {
+  ScratchFolder folder;
+  WriteFile("SONG.REC", UsualHeader());
+  EXPECT_EQ(RunWithKeys({"SONG"}, std::string(75, 'a') + "XY\x08Z\r"), 0);
+  EXPECT_EQ(MemoryScreenRow(2), "Copyright:" + std::string(70, 'a'));
+  EXPECT_EQ(MemoryScreenRow(3), "aaaaaXZ");
+  EXPECT_EQ(MemoryScreenRow(4), "Tempo=120");
+}
+
+TEST(RunConversion, InterruptAtThePromptEndsWith255AndNoOutput) {
+  ScratchFolder folder;
+  WriteFile("SONG.REC", UsualHeader());
+  EXPECT_EQ(RunWithKeys({"SONG"}, "abc\x03more\r"), 255);
+  EXPECT_EQ(Dialogue(), "SONG.REC => SONG.MID\nCopyright:abc^C");
+  EXPECT_EQ(MemoryCursorRow(), 3);
+  EXPECT_FALSE(PathExists("SONG.MID"));
+}
+
+TEST(RunConversion, InterruptInATraceWaitKeepsTheEventsWritten) {
+  ScratchFolder folder;
+  WriteFile("SONG.REC", UsualHeader() + Hex("90 3C 40 F8 06 80 3C 00"));
+  EXPECT_EQ(RunWithKeys({"SONG", "/t"}, "\r\r\x03"), 255);
+  EXPECT_EQ(HexText(ReadFile("SONG.MID")), HexText(UsualOpening() + Hex("00 90 3C 40")));
+}
+
+TEST(RunConversion, StopsWithReadPastEndOnAShortRecording) {
+  for (size_t size : {0u, 1u, 4u, 5u, 20u, 47u}) {
+    SCOPED_TRACE(size);
+    ScratchFolder folder;
+    Bytes header = UsualHeader();
+    WriteFile("SONG.REC", Bytes(header.begin(), header.begin() + static_cast<long>(size)));
+    EXPECT_EQ(RunWithKeys({"SONG"}), 100);
+    EXPECT_EQ(StandardOutput(), "Runtime error 100 at 0002:0018.\n");
+    EXPECT_EQ(MemoryScreenRow(3), size >= 5 ? "Tempo=120" : "");
+    EXPECT_FALSE(PathExists("SONG.MID"));
+  }
+}
+
+TEST(RunConversion, ReplacesAnExistingOutputFile) {
+  ScratchFolder folder;
+  WriteFile("SONG.REC", UsualHeader());
+  WriteFile("SONG.MID", Bytes(1000, 0xAA));
+  EXPECT_EQ(RunWithKeys({"SONG"}), 0);
+  EXPECT_EQ(ReadFile("SONG.MID").size(), 50u);
+}
+
+TEST(RunConversion, StopsWithTheHostsCodeWhenTheOutputCannotBeCreated) {
+  const struct {
+    const char* what;
+    std::string output;
+    int status;
+    const char* line;
+  } cases[] = {
+      {"missing directory", "nowhere/OUT", 3, "Runtime error 003 at 0001:00C8.\n"},
+      {"a directory of the path is a file", "SONG.REC/OUT", 3, "Runtime error 003 at 0001:00C8.\n"},
+      {"the output is a directory", "TAKEN", 5, "Runtime error 005 at 0001:00C8.\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchFolder folder;
+    WriteFile("SONG.REC", UsualHeader());
+    mkdir("TAKEN.MID", 0755);
+    EXPECT_EQ(RunWithKeys({"SONG", c.output}), c.status);
+    EXPECT_EQ(StandardOutput(), c.line);
+    EXPECT_EQ(MemoryScreenRow(3), "Tempo=120");
+    EXPECT_FALSE(PathExists(c.output + ".MID") && c.status == 3);
+  }
+}
+
+TEST(RunConversion, ReportsHostFailuresAtTheFailingStep) {
+  const struct {
+    const char* what;
+    SystemCall call;
+    int nth;
+    int error;
+    int status;
+    const char* line;
+    size_t outputSize;  // bytes in the output afterwards
+  } cases[] = {
+      {"input cannot be opened", SystemCall::Open, 2, EACCES, 5, "Runtime error 005 at 0001:0040.\n", 3},
+      {"input read fails", SystemCall::Read, 1, EIO, 161, "Runtime error 161 at 0002:0018.\n", 3},
+      {"event read fails", SystemCall::Read, 2, EIO, 161, "Runtime error 161 at 0002:0126.\n", 50},
+      {"output write fails", SystemCall::Write, 1, EIO, 160, "Runtime error 160 at 0003:0010.\n", 0},
+      {"disk full", SystemCall::Write, 1, ENOSPC, 101, "Runtime error 101 at 0003:0010.\n", 0},
+      {"read-only", SystemCall::Open, 4, EROFS, 150, "Runtime error 150 at 0001:00C8.\n", 0},
+      {"erase fails", SystemCall::Unlink, 1, EPERM, 5, "Runtime error 005 at 0001:00A4.\n", 3},
+      {"seek fails", SystemCall::Seek, 1, ESPIPE, ESPIPE, "Runtime error 029 at 0003:01B2.\n", 54},
+      {"close fails", SystemCall::Close, 3, EIO, 160, "Runtime error 160 at 0003:01E6.\n", 54},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchFolder folder;
+    WriteFile("SONG.REC", UsualHeader() + Hex("90 3C 40"));
+    WriteFile("SONG.MID", Bytes(3, 0xAA));
+    // Opens: input test, input, output test, output. Closes: the two tests, the output.
+    FailSystemCall(c.call, c.nth, c.error);
+    int status = RunWithKeys({"SONG"});
+    ClearSystemCallFaults();
+    EXPECT_EQ(status, c.status);
+    EXPECT_EQ(StandardOutput(), c.line);
+    EXPECT_EQ(ReadFile("SONG.MID").size(), c.outputSize);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,52 @@
+// Test process: no signal set-up; the exit is an exception, and standard
+// output is caught in a file while the run lasts.
+#include "test_process.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+
+#include "platform/process.h"
+#include "run/run_conversion.h"
+
+namespace {
+std::string standardOutput;
+
+std::string ReadAll(FILE* file) {
+  std::string text;
+  std::rewind(file);
+  char block[4096];
+  for (size_t count; (count = std::fread(block, 1, sizeof block, file)) > 0;) text.append(block, count);
+  return text;
+}
+}  // namespace
+
+void StartProcess() {}
+
+void ExitProcess(int status) { throw RunEnded{status}; }
+
+int RunProgram(const std::vector<std::string>& arguments) {
+  std::vector<std::string> words = {"tapemill"};
+  words.insert(words.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+
+  std::fflush(stdout);
+  FILE* caught = std::tmpfile();
+  int savedOutput = dup(STDOUT_FILENO);
+  dup2(fileno(caught), STDOUT_FILENO);
+  int status = -1;
+  try {
+    RunConversion(static_cast<int>(words.size()), argv.data());
+  } catch (const RunEnded& ended) {
+    status = ended.status;
+  }
+  dup2(savedOutput, STDOUT_FILENO);
+  close(savedOutput);
+  standardOutput = ReadAll(caught);
+  std::fclose(caught);
+  return status;
+}
+
+const std::string& StandardOutput() { return standardOutput; }

@@ -1,0 +1,17 @@
+// The process as the tests see it: ending the run throws RunEnded, which
+// RunProgram catches, so a whole run can be checked inside one test.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct RunEnded {
+  int status;
+};
+
+// Runs the converter with these arguments (the program name is added) and
+// returns the exit status. The console is the memory console.
+int RunProgram(const std::vector<std::string>& arguments);
+
+// What the run wrote to standard output (the runtime-error lines).
+const std::string& StandardOutput();
