@@ -1,0 +1,86 @@
+"""The built program against failing file systems and inputs that go wrong:
+a file-size limit, missing and taken names, unreadable and vanishing inputs."""
+import os
+import resource
+import threading
+
+import harness
+from harness import FolderTest, header, hex_bytes, run_detached
+
+DIALOGUE = "SONG.REC => SONG.MID\nCopyright:\nTempo=120\n"
+NOBODY = 65534
+
+
+def notes(count):
+    return b"".join(hex_bytes("903C40 F801 803C00 F801") for _ in range(count))
+
+
+def file_size_limit(size):
+    return lambda: resource.setrlimit(resource.RLIMIT_FSIZE, (size, size))
+
+
+def as_nobody():
+    os.setgroups([])
+    os.setgid(NOBODY)
+    os.setuid(NOBODY)
+
+
+class FailingDisk(FolderTest):
+    def test_a_full_disk_stops_with_101_keeping_exactly_the_bytes_that_fit(self):
+        recording = header() + notes(30000)
+        self.folder.write("SONG.REC", recording)
+        self.assertEqual(run_detached(self.folder, ["SONG", "FULL"]).returncode, 0)
+        full = self.folder.read("FULL.MID")
+        unpatched = full[:18] + bytes(4) + full[22:]
+        for limit in [10, 4096, 131072 + 5, len(full) - 1]:
+            with self.subTest(limit=limit):
+                result = run_detached(self.folder, ["SONG"], preexec=file_size_limit(limit))
+                self.assertEqual(result.stdout.decode(), DIALOGUE + "Runtime error 101 at 0003:0010.\n")
+                self.assertEqual(result.returncode, 101)
+                self.assertEqual(self.folder.read("SONG.MID"), unpatched[:limit])
+
+    def test_a_limit_the_whole_file_fits_in_is_no_failure(self):
+        self.folder.write("SONG.REC", header() + notes(100))
+        result = run_detached(self.folder, ["SONG", "FULL"])
+        size = len(self.folder.read("FULL.MID"))
+        result = run_detached(self.folder, ["SONG"], preexec=file_size_limit(size))
+        self.assertEqual(result.returncode, 0)
+        self.assertEqual(self.folder.read("SONG.MID"), self.folder.read("FULL.MID"))
+
+    def test_a_vanishing_input_stops_with_100(self):
+        # A pipe that delivers part of a record, then closes.
+        os.mkfifo(self.folder.path / "SONG.REC")
+        writer = threading.Thread(target=lambda: self.folder.write("SONG.REC", header() + hex_bytes("903C")))
+        writer.start()
+        result = run_detached(self.folder, ["SONG"])
+        writer.join()
+        self.assertEqual(result.returncode, 100)
+        self.assertEqual(result.stdout.decode(), DIALOGUE + "Runtime error 100 at 0002:0126.\n")
+
+    def test_a_dangling_link_is_no_input(self):
+        (self.folder.path / "SONG.REC").symlink_to("gone.REC")
+        result = run_detached(self.folder, ["SONG"])
+        self.assertEqual((result.returncode, result.stdout.decode()),
+                         (1, "SONG.REC => SONG.MID\nInput File not exists !\n"))
+
+    def test_names_a_user_may_not_read_or_write(self):
+        if os.geteuid() != 0:
+            self.skipTest("needs root to run as another user")
+        os.chmod(self.folder.path, 0o777)
+        self.folder.write("SECRET.REC", header())
+        os.chmod(self.folder.path / "SECRET.REC", 0)
+        self.folder.write("SONG.REC", header())
+        os.chmod(self.folder.path / "SONG.REC", 0o644)
+        locked = self.folder.path / "locked"
+        locked.mkdir(mode=0o555)
+        result = run_detached(self.folder, ["SECRET"], preexec=as_nobody)
+        self.assertEqual((result.returncode, result.stdout.decode()),
+                         (1, "SECRET.REC => SECRET.MID\nInput File not exists !\n"))
+        result = run_detached(self.folder, ["SONG", "locked/OUT"], preexec=as_nobody)
+        self.assertEqual((result.returncode, result.stdout.decode()),
+                         (5, DIALOGUE + "Runtime error 005 at 0001:00C8.\n"))
+        self.assertFalse(self.folder.exists("locked/OUT.MID"))
+
+
+if __name__ == "__main__":
+    harness.main()

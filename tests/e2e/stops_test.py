@@ -1,0 +1,115 @@
+"""The built program without a terminal: every stop's messages, exit status
+and files, and complete conversions."""
+import harness
+from harness import FolderTest, header, hex_bytes, run_detached, USUAL_MIDI
+
+ANNOUNCE = "SONG.REC => SONG.MID\n"
+DIALOGUE = ANNOUNCE + "Copyright:\nTempo=120\n"
+VERY_SLOW = " " * 39 + "Very slow TEMPO !\n"
+
+
+class Stops(FolderTest):
+    def test_every_stop_the_program_decides_exits_1_and_touches_no_file(self):
+        cases = [
+            ([], "TAPEMILL filein[.REC]\n"),
+            ([".REC"], "Bad Input File Name !\n"),
+            (["recs/.song"], "Bad Input File Name !\n"),
+            (["SONG", ".MID"], ANNOUNCE + "Bad Output File Name !\n"),
+            (["MISSING"], "MISSING.REC => MISSING.MID\nInput File not exists !\n"),
+            (["FOLDER"], "FOLDER.REC => FOLDER.MID\nInput File not exists !\n"),
+        ]
+        self.folder.write("SONG.REC", header())
+        (self.folder.path / "FOLDER.REC").mkdir()
+        for arguments, output in cases:
+            with self.subTest(arguments=arguments):
+                result = run_detached(self.folder, arguments)
+                self.assertEqual(result.stdout.decode(), output)
+                self.assertEqual(result.returncode, 1)
+                self.assertFalse(self.folder.exists("SONG.MID"))
+
+    def test_a_tempo_that_cannot_be_encoded_stops_after_the_set_tempo_bytes(self):
+        for field, shown in [(b"3\x9b", "3"), (b"0\x9b", "0"), (b"-5\x9b", "-5"), (b"", "0")]:
+            with self.subTest(tempo=shown):
+                self.folder.write("SONG.REC", header(0, field) + hex_bytes("903C40"))
+                result = run_detached(self.folder, ["SONG"])
+                self.assertEqual(result.stdout.decode(),
+                                 ANNOUNCE + f"Copyright:\nTempo={shown}\n" + VERY_SLOW)
+                self.assertEqual(result.returncode, 1)
+                self.assertEqual(self.folder.read("SONG.MID"), USUAL_MIDI[:18] + bytes(4) + USUAL_MIDI[22:43])
+
+    def test_a_recording_shorter_than_its_header_stops_with_100_and_no_output(self):
+        for size in [0, 4, 5, 47]:
+            with self.subTest(size=size):
+                self.folder.write("SONG.REC", header()[:size])
+                result = run_detached(self.folder, ["SONG"])
+                tempo_line = "Tempo=120\n" if size >= 5 else ""
+                self.assertEqual(result.stdout.decode(),
+                                 ANNOUNCE + "Copyright:\n" + tempo_line + "Runtime error 100 at 0002:0018.\n")
+                self.assertEqual(result.returncode, 100)
+                self.assertFalse(self.folder.exists("SONG.MID"))
+
+    def test_a_record_cut_short_stops_with_100_keeping_the_bytes_written(self):
+        self.folder.write("SONG.REC", header() + hex_bytes("903C40 F806 80"))
+        result = run_detached(self.folder, ["SONG"])
+        self.assertEqual(result.returncode, 100)
+        self.assertEqual(result.stdout.decode(), DIALOGUE + "Runtime error 100 at 0002:0126.\n")
+        self.assertEqual(self.folder.read("SONG.MID"),
+                         USUAL_MIDI[:18] + bytes(4) + USUAL_MIDI[22:46] + hex_bytes("00903C40"))
+
+    def test_an_output_in_a_missing_directory_gives_3_and_no_file(self):
+        self.folder.write("SONG.REC", header())
+        result = run_detached(self.folder, ["SONG", "nowhere/OUT"])
+        self.assertEqual(result.stdout.decode(), DIALOGUE + "Runtime error 003 at 0001:00C8.\n")
+        self.assertEqual(result.returncode, 3)
+        self.assertFalse(self.folder.exists("nowhere"))
+
+    def test_an_output_that_is_a_directory_gives_5(self):
+        self.folder.write("SONG.REC", header())
+        (self.folder.path / "TAKEN.MID").mkdir()
+        result = run_detached(self.folder, ["SONG", "TAKEN"])
+        self.assertEqual(result.returncode, 5)
+        self.assertEqual(result.stdout.decode(), DIALOGUE + "Runtime error 005 at 0001:00C8.\n")
+
+
+class Conversions(FolderTest):
+    def test_the_minimal_recording_gives_the_fifty_byte_file(self):
+        self.folder.write("SONG.REC", header())
+        result = run_detached(self.folder, ["SONG"])
+        self.assertEqual((result.returncode, result.stdout.decode()), (0, DIALOGUE))
+        self.assertEqual(self.folder.read("SONG.MID"), USUAL_MIDI)
+
+    def test_an_existing_output_is_replaced_not_appended_to(self):
+        self.folder.write("SONG.REC", header())
+        self.folder.write("SONG.MID", b"\xaa" * 5000)
+        (self.folder.path / "LINKED.MID").symlink_to("SONG.REC")
+        self.assertEqual(run_detached(self.folder, ["SONG"]).returncode, 0)
+        self.assertEqual(self.folder.read("SONG.MID"), USUAL_MIDI)
+        # A link in the output's place is replaced, not written through.
+        self.assertEqual(run_detached(self.folder, ["SONG", "LINKED"]).returncode, 0)
+        self.assertEqual(self.folder.read("SONG.REC"), header())
+        self.assertEqual(self.folder.read("LINKED.MID"), USUAL_MIDI)
+
+    def test_the_copyright_line_comes_from_standard_input(self):
+        cases = [(b"(c) 2026 Ann\n", b"(c) 2026 Ann"), (b"", b""), (b"no line end", b"no line end"),
+                 (b"x" * 130 + b"\n", b"x" * 126), (b"dos\r\nnext\n", b"dos")]
+        self.folder.write("SONG.REC", header())
+        for typed, copyright in cases:
+            with self.subTest(typed=typed):
+                self.assertEqual(run_detached(self.folder, ["SONG"], stdin=typed).returncode, 0)
+                midi = self.folder.read("SONG.MID")
+                self.assertEqual(midi[27:31 + len(copyright)],
+                                 hex_bytes("00FF02") + bytes([len(copyright)]) + copyright)
+
+    def test_trace_without_a_terminal_writes_the_screen_as_lines(self):
+        self.folder.write("SONG.REC", header() + hex_bytes("903C40 F806 3E40"))
+        result = run_detached(self.folder, ["SONG", "/t"], stdin=b"\n" * 10)
+        at40 = " " * 39
+        self.assertEqual(result.stdout.decode(), DIALOGUE + (at40 + "00\n") * 4 +
+                         "903C40" + " " * 33 + "00\n" + at40 + "903C40\n" +
+                         "F806\n" +
+                         "3E40" + " " * 35 + "18\n" + at40 + "903E40\n")
+        self.assertEqual(result.returncode, 0)
+
+
+if __name__ == "__main__":
+    harness.main()

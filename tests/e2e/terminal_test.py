@@ -1,0 +1,198 @@
+"""The built program in a real terminal emulator (tmux, 80 x 25): the
+dialogue, line editing, the interrupt key, the trace, and the terminal's
+modes after every way out."""
+import os
+import shlex
+import subprocess
+import time
+
+import harness
+from harness import FolderTest, header, hex_bytes, USUAL_MIDI
+
+AT40 = " " * 39
+
+
+class Terminal:
+    """One tmux server of our own with one 80 x 25 pane running a command."""
+
+    def __init__(self, folder, command, columns=80, rows=25):
+        self.folder = folder
+        self.socket = f"tapemill-test-{os.getpid()}-{id(self)}"
+        # The shell records the terminal's modes around the run and the exit status.
+        script = (f"cd {shlex.quote(str(folder.path))}; stty -g > modes.before; {command}; "
+                  "echo $? > status; stty -g > modes.after; sleep 600")
+        self.size = rows
+        self.tmux("new-session", "-d", "-x", str(columns), "-y", str(rows), "sh", "-c", script)
+
+    def tmux(self, *arguments):
+        return subprocess.run(["tmux", "-L", self.socket, "-f", "/dev/null"] + list(arguments),
+                              check=True, capture_output=True, text=True).stdout
+
+    def keys(self, *keys, literal=False):
+        self.tmux("send-keys", "-t", "0", *(["-l"] if literal else []), *keys)
+        time.sleep(0.25)  # longer than the wait that tells an Esc from an escape sequence
+
+    def rows(self):
+        lines = self.tmux("capture-pane", "-p", "-t", "0").split("\n")[:self.size]
+        return [line.rstrip() for line in lines] + [""] * (self.size - len(lines))
+
+    def wait_for(self, text, timeout=10):
+        deadline = time.time() + timeout
+        while time.time() < deadline:
+            if any(text in row for row in self.rows()):
+                return
+            time.sleep(0.05)
+        raise AssertionError(f"{text!r} never appeared:\n" + "\n".join(self.rows()))
+
+    def status(self, timeout=10):
+        deadline = time.time() + timeout
+        while time.time() < deadline:
+            if self.folder.exists("modes.after"):
+                return int(self.folder.read("status"))
+            time.sleep(0.05)
+        raise AssertionError("the program did not end:\n" + "\n".join(self.rows()))
+
+    def close(self):
+        subprocess.run(["tmux", "-L", self.socket, "kill-server"], capture_output=True)
+
+
+class InTerminal(FolderTest):
+    def start(self, arguments, redirect="", columns=80, rows=25):
+        command = " ".join(shlex.quote(word) for word in [harness.PROGRAM] + arguments) + redirect
+        self.terminal = Terminal(self.folder, command, columns, rows)
+        self.addCleanup(self.terminal.close)
+        return self.terminal
+
+    def assert_modes_restored(self):
+        self.assertEqual(self.folder.read("modes.after"), self.folder.read("modes.before"))
+
+    def test_the_copyright_line_is_edited_with_backspace_escape_and_arrows(self):
+        self.folder.write("SONG.REC", header())
+        t = self.start(["SONG"])
+        t.wait_for("Copyright:")
+        t.keys("wrong", literal=True)
+        t.keys("Escape")
+        t.keys("(c) Mx", literal=True)
+        t.keys("BSpace")
+        t.keys("e", literal=True)
+        t.keys("Left", "Up", "F5", "Home")
+        t.keys("!", literal=True)
+        t.keys("Enter")
+        self.assertEqual(t.status(), 0)
+        self.assertEqual(t.rows()[:4], ["SONG.REC => SONG.MID", "Copyright:(c) Me!", "Tempo=120", ""])
+        midi = self.folder.read("SONG.MID")
+        self.assertEqual(midi[27:35], hex_bytes("00FF0207") + b"(c) ")
+        self.assert_modes_restored()
+
+    def test_a_line_of_130_characters_is_taken_as_its_first_126(self):
+        self.folder.write("SONG.REC", header())
+        t = self.start(["SONG"])
+        t.wait_for("Copyright:")
+        t.keys("k" * 126 + "LOST", literal=True)
+        t.keys("Enter")
+        self.assertEqual(t.status(), 0)
+        self.assertEqual(t.rows()[1:4], ["Copyright:" + "k" * 70, "k" * 56, "Tempo=120"])
+        self.assertEqual(self.folder.read("SONG.MID")[27:31 + 126],
+                         hex_bytes("00FF027E") + b"k" * 126)
+
+    def test_ctrl_c_at_the_prompt_ends_with_255_and_no_output(self):
+        self.folder.write("SONG.REC", header())
+        t = self.start(["SONG"])
+        t.wait_for("Copyright:")
+        t.keys("abc", literal=True)
+        t.keys("C-c")
+        self.assertEqual(t.status(), 255)
+        self.assertEqual(t.rows()[:2], ["SONG.REC => SONG.MID", "Copyright:abc^C"])
+        self.assertFalse(self.folder.exists("SONG.MID"))
+        self.assert_modes_restored()
+
+    def test_trace_shows_each_record_and_waits_for_enter(self):
+        self.folder.write("SONG.REC", header() + hex_bytes("903C40 F806 803C00"))
+        t = self.start(["SONG", "/t"])
+        t.wait_for("Copyright:")
+        t.keys("Enter")
+        t.wait_for("903C40")
+        # The four opening delta times at column 40 of the bottom row, each scrolled up.
+        self.assertEqual(t.rows()[19:25], [AT40 + "00"] * 4 + ["903C40" + " " * 33 + "00", AT40 + "903C40"])
+        t.keys("Enter")
+        t.wait_for("F806")
+        self.assertEqual(t.rows()[24], "F806")
+        t.keys("Enter")
+        t.wait_for("803C00")
+        t.keys("Enter")
+        self.assertEqual(t.status(), 0)
+        self.assertEqual(t.rows()[19:25], ["903C40" + " " * 33 + "00", AT40 + "903C40", "F806",
+                                           "803C00" + " " * 33 + "18", AT40 + "803C00", ""])
+        self.assertEqual(self.folder.read("SONG.MID")[46:54], hex_bytes("00903C40 18803C00"))
+        self.assert_modes_restored()
+
+    def test_ctrl_c_at_a_trace_wait_keeps_every_event_written(self):
+        self.folder.write("SONG.REC", header() + hex_bytes("903C40 F806 803C00 F806 903E40"))
+        t = self.start(["SONG", "/t"])
+        t.wait_for("Copyright:")
+        t.keys("Enter")
+        t.wait_for("903C40")
+        t.keys("Enter")
+        t.wait_for("F806")
+        t.keys("Enter")
+        t.wait_for("803C00")
+        t.keys("C-c")
+        self.assertEqual(t.status(), 255)
+        self.assertTrue(any(row.startswith(AT40 + "803C00^C") for row in t.rows()), t.rows())
+        self.assertEqual(self.folder.read("SONG.MID"),
+                         USUAL_MIDI[:18] + bytes(4) + USUAL_MIDI[22:46] + hex_bytes("00903C40 18803C00"))
+        self.assert_modes_restored()
+
+    def test_very_slow_tempo_shows_at_column_40_without_trace_and_1_with_it(self):
+        for arguments, row in [(["SONG"], AT40 + "Very slow TEMPO !"), (["SONG", "/t"], "Very slow TEMPO !")]:
+            with self.subTest(arguments=arguments):
+                for name in ["status", "modes.after"]:
+                    if self.folder.exists(name):
+                        os.remove(self.folder.path / name)
+                self.folder.write("SONG.REC", header(0, b"3\x9b"))
+                t = self.start(arguments)
+                t.wait_for("Copyright:")
+                t.keys("Enter")
+                self.assertEqual(t.status(), 1)
+                # The line end after the message scrolled it up from the bottom row.
+                self.assertEqual(t.rows()[23:25], [row, ""])
+                self.assert_modes_restored()
+                t.close()
+
+    def test_redirecting_standard_output_leaves_the_dialogue_on_the_terminal(self):
+        self.folder.write("SONG.REC", header() + hex_bytes("90"))
+        t = self.start(["SONG"], redirect=" > out.txt < /dev/null")
+        t.wait_for("Copyright:")
+        t.keys("me", literal=True)
+        t.keys("Enter")
+        self.assertEqual(t.status(), 100)
+        self.assertEqual(t.rows()[:3], ["SONG.REC => SONG.MID", "Copyright:me", "Tempo=120"])
+        # Only the runtime-error line follows the redirection.
+        self.assertEqual(self.folder.read("out.txt"), b"Runtime error 100 at 0002:0126.\n")
+        self.assert_modes_restored()
+
+    def test_a_larger_terminal_keeps_the_80_by_25_screen_at_its_bottom(self):
+        self.folder.write("SONG.REC", header(0, b"3\x9b"))
+        t = self.start(["SONG"], columns=120, rows=40)
+        t.wait_for("Copyright:")
+        t.keys("w" * 75, literal=True)
+        t.keys("Enter")
+        self.assertEqual(t.status(), 1)
+        # The line wraps after column 80; row 25 of the screen is the bottom row, where
+        # the message's line end scrolls the announcement out.
+        self.assertEqual(t.rows(), ["Copyright:" + "w" * 70, "w" * 5, "Tempo=3"] + [""] * 35 +
+                         [AT40 + "Very slow TEMPO !", ""])
+
+    def test_a_termination_signal_at_the_prompt_restores_the_terminal(self):
+        self.folder.write("SONG.REC", header())
+        t = self.start(["SONG"])
+        t.wait_for("Copyright:")
+        t.keys("abc", literal=True)
+        subprocess.run(["pkill", "-TERM", "-f", "^" + harness.PROGRAM], check=True)
+        self.assertEqual(t.status(), 128 + 15)
+        self.assertFalse(self.folder.exists("SONG.MID"))
+        self.assert_modes_restored()
+
+
+if __name__ == "__main__":
+    harness.main()
