@@ -3,6 +3,7 @@ dialogue, line editing, the interrupt key, the trace, and the terminal's
 modes after every way out."""
 import os
 import shlex
+import signal
 import subprocess
 import time
 
@@ -10,6 +11,7 @@ import harness
 from harness import FolderTest, header, hex_bytes, USUAL_MIDI
 
 AT40 = " " * 39
+SERVERS = iter(range(1000000))
 
 
 class Terminal:
@@ -17,9 +19,11 @@ class Terminal:
 
     def __init__(self, folder, command, columns=80, rows=25):
         self.folder = folder
-        self.socket = f"tapemill-test-{os.getpid()}-{id(self)}"
-        # The shell records the terminal's modes around the run and the exit status.
-        script = (f"cd {shlex.quote(str(folder.path))}; stty -g > modes.before; {command}; "
+        self.socket = f"tapemill-test-{os.getpid()}-{next(SERVERS)}"
+        # The shell records the terminal's modes around the run, the program's
+        # process number and its exit status.
+        run = shlex.quote(f"echo $$ > pid; exec {command}")
+        script = (f"cd {shlex.quote(str(folder.path))}; stty -g > modes.before; sh -c {run}; "
                   "echo $? > status; stty -g > modes.after; sleep 600")
         self.size = rows
         self.tmux("new-session", "-d", "-x", str(columns), "-y", str(rows), "sh", "-c", script)
@@ -188,7 +192,7 @@ class InTerminal(FolderTest):
         t = self.start(["SONG"])
         t.wait_for("Copyright:")
         t.keys("abc", literal=True)
-        subprocess.run(["pkill", "-TERM", "-f", "^" + harness.PROGRAM], check=True)
+        os.kill(int(self.folder.read("pid")), signal.SIGTERM)
         self.assertEqual(t.status(), 128 + 15)
         self.assertFalse(self.folder.exists("SONG.MID"))
         self.assert_modes_restored()
