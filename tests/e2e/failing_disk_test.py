@@ -2,6 +2,7 @@
 a file-size limit, missing and taken names, unreadable and vanishing inputs."""
 import os
 import resource
+import shutil
 import threading
 
 import harness
@@ -73,10 +74,14 @@ class FailingDisk(FolderTest):
         os.chmod(self.folder.path / "SONG.REC", 0o644)
         locked = self.folder.path / "locked"
         locked.mkdir(mode=0o555)
-        result = run_detached(self.folder, ["SECRET"], preexec=as_nobody)
+        # A copy the other user can run, wherever the build lies.
+        shutil.copy(harness.PROGRAM, self.folder.path / "tapemill")
+        os.chmod(self.folder.path / "tapemill", 0o755)
+        program = str(self.folder.path / "tapemill")
+        result = run_detached(self.folder, ["SECRET"], preexec=as_nobody, program=program)
         self.assertEqual((result.returncode, result.stdout.decode()),
                          (1, "SECRET.REC => SECRET.MID\nInput File not exists !\n"))
-        result = run_detached(self.folder, ["SONG", "locked/OUT"], preexec=as_nobody)
+        result = run_detached(self.folder, ["SONG", "locked/OUT"], preexec=as_nobody, program=program)
         self.assertEqual((result.returncode, result.stdout.decode()),
                          (5, DIALOGUE + "Runtime error 005 at 0001:00C8.\n"))
         self.assertFalse(self.folder.exists("locked/OUT.MID"))

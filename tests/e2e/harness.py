@@ -47,9 +47,9 @@ class Folder:
         self._dir.cleanup()
 
 
-def run_detached(folder, arguments, stdin=b"", preexec=None, timeout=60):
+def run_detached(folder, arguments, stdin=b"", preexec=None, timeout=60, program=None):
     """Runs tapemill in `folder` with no controlling terminal."""
-    return subprocess.run([PROGRAM] + arguments, cwd=folder.path, input=stdin,
+    return subprocess.run([program or PROGRAM] + arguments, cwd=folder.path, input=stdin,
                           capture_output=True, start_new_session=True,
                           preexec_fn=preexec, timeout=timeout)
 
