@@ -3,13 +3,10 @@
 // track length, which are written last after a seek back to offset 18.
 #include "midifile/midi_writer.h"
 
-#include "platform/console.h"
 #include "platform/failure.h"
-#include "run/run_conversion.h"
 
 namespace {
 
-constexpr int kEventColumn = 40;
 constexpr int64_t kTrackLengthOffset = 18;
 constexpr int32_t kLargestThreeByteHigh = 255;
 
@@ -35,32 +32,6 @@ void WriteMetaText(uint8_t type, const TextString& text) {
 }
 
 }  // namespace
-
-int EncodeVariableLength(uint32_t value, uint8_t out[4]) {
-  uint8_t groups[4] = {static_cast<uint8_t>(value >> 21 & 0x7F),
-                       static_cast<uint8_t>(value >> 14 & 0x7F),
-                       static_cast<uint8_t>(value >> 7 & 0x7F), static_cast<uint8_t>(value & 0x7F)};
-  int first = 0;
-  while (first < 3 && groups[first] == 0) ++first;
-  int count = 0;
-  for (int i = first; i < 3; ++i) out[count++] = static_cast<uint8_t>(0x80 | groups[i]);
-  out[count++] = groups[3];
-  return count;
-}
-
-void WriteDeltaTime(int64_t& ticks) {
-  ConsoleMoveCursor(kEventColumn, kScreenRows);
-  uint8_t bytes[4];
-  int count = EncodeVariableLength(
-      static_cast<uint32_t>(ticks > kLongestDelta ? kLongestDelta : ticks), bytes);
-  for (int i = 0; i < count; ++i) {
-    WriteOutputByte(bytes[i]);
-    WriteHexByte(bytes[i]);
-  }
-  state.trackLength += count;
-  ticks = 0;
-  if (TraceOn()) ConsoleWriteLineEnd();
-}
 
 int32_t MicrosPerQuarter(int32_t tempo) {
   const int64_t micros = 60000000;

@@ -16,9 +16,23 @@ void ConsoleWrite(const char* text, size_t length);
 void ConsoleWriteText(const char* text);
 void ConsoleWriteLineEnd();
 
-// Moves the cursor; a position off the screen is ignored. Nothing is sent to
-// the terminal until the next text is shown.
-void ConsoleMoveCursor(int column, int row);
+inline bool OnScreen(int column, int row) {
+  return column >= 1 && column <= kScreenColumns && row >= 1 && row <= kScreenRows;
+}
+
+// A cursor move not yet applied to the screen: the console applies it before
+// the next text is shown or read, so that moves alone cost no output.
+struct PendingMove {
+  int column;
+  int row;
+  bool pending;
+};
+extern PendingMove pendingMove;
+
+// Moves the cursor; a position off the screen is ignored.
+inline void ConsoleMoveCursor(int column, int row) {
+  if (OnScreen(column, row)) pendingMove = {column, row, true};
+}
 
 // Reads one line of at most kLineInputLimit bytes into `line`; returns its length.
 size_t ConsoleReadLine(char* line);

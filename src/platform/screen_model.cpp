@@ -3,6 +3,14 @@
 
 #include <cstring>
 
+PendingMove pendingMove;
+
+void ApplyPendingMove(ScreenModel& screen) {
+  if (!pendingMove.pending) return;
+  pendingMove.pending = false;
+  MoveCursor(screen, pendingMove.column, pendingMove.row);
+}
+
 namespace {
 
 void ScrollUp(ScreenModel& screen) {
@@ -42,7 +50,7 @@ void LineFeed(ScreenModel& screen) {
 }
 
 bool MoveCursor(ScreenModel& screen, int column, int row) {
-  if (column < 1 || column > kScreenColumns || row < 1 || row > kScreenRows) return false;
+  if (!OnScreen(column, row)) return false;
   screen.column = column;
   screen.row = row;
   return true;

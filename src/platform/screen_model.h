@@ -28,6 +28,8 @@ void CarriageReturn(ScreenModel& screen);
 void LineFeed(ScreenModel& screen);
 // Moves the cursor; false (and no change) when the position is off the screen.
 bool MoveCursor(ScreenModel& screen, int column, int row);
+// Applies the console's pending move, if any, to the screen.
+void ApplyPendingMove(ScreenModel& screen);
 // Moves back one cell, to the last column of the row above from column 1,
 // and blanks it. Returns false at the top-left corner.
 bool EraseBack(ScreenModel& screen);

@@ -6,7 +6,7 @@
 //
 // Sent to the terminal, besides the text itself:
 //   CR LF                      line end, and the wrap after column 80
-//   ESC [ row ; column H       cursor position, sent only before the next text
+//   ESC [ row ; column H       cursor position, sent only before the next text or line read
 //   BS SP BS                   erase the character before the cursor
 //   ESC [ A  ESC [ 80 G        up to column 80 of the row above (erase across a wrap)
 // Read from the keyboard: ESC [ ... final byte, ESC O x and ESC x are escape
@@ -141,8 +141,15 @@ void ShowByte(uint8_t byte) {
   }
 }
 
-void CheckInterrupt() {
+// Every console operation starts here: the interrupt key, then the cursor moves
+// made since the last operation.
+void BeginOperation() {
   if (interruptNoted) DeviceInterrupt();
+  OpenConsole();
+  int column = console.screen.column;
+  int row = console.screen.row;
+  ApplyPendingMove(console.screen);
+  if (column != console.screen.column || row != console.screen.row) console.moveDue = true;
 }
 
 void SetRawMode() {
@@ -233,8 +240,7 @@ Key NextStreamKey() {
 }  // namespace
 
 void ConsoleWrite(const char* text, size_t length) {
-  CheckInterrupt();
-  OpenConsole();
+  BeginOperation();
   for (size_t i = 0; i < length; ++i) ShowByte(static_cast<uint8_t>(text[i]));
   Send();
 }
@@ -243,15 +249,8 @@ void ConsoleWriteText(const char* text) { ConsoleWrite(text, std::strlen(text));
 
 void ConsoleWriteLineEnd() { ConsoleWrite("\r\n", 2); }
 
-void ConsoleMoveCursor(int column, int row) {
-  OpenConsole();
-  if (column == console.screen.column && row == console.screen.row) return;
-  if (MoveCursor(console.screen, column, row)) console.moveDue = true;
-}
-
 size_t ConsoleReadLine(char* line) {
-  CheckInterrupt();
-  OpenConsole();
+  BeginOperation();
   if (console.mode == Mode::Terminal) SetRawMode();
   size_t length = EditLine(line);
   UnsetRawMode();

@@ -29,6 +29,7 @@ void Show(uint8_t byte) {
 
 void MemoryConsoleReset(int column, int row) {
   ClearScreen(screen, column, row);
+  pendingMove.pending = false;
   keys.clear();
   nextKey = 0;
   cursorAtReads.clear();
@@ -44,21 +45,28 @@ std::string MemoryScreen() {
 }
 
 std::string MemoryScreenRow(int row) { return RowText(screen, row); }
-int MemoryCursorColumn() { return screen.column; }
-int MemoryCursorRow() { return screen.row; }
+int MemoryCursorColumn() {
+  ApplyPendingMove(screen);
+  return screen.column;
+}
+int MemoryCursorRow() {
+  ApplyPendingMove(screen);
+  return screen.row;
+}
 const std::vector<std::pair<int, int>>& MemoryCursorAtReads() { return cursorAtReads; }
 
 void ConsoleWrite(const char* text, size_t length) {
   if (interruptNoted) DeviceInterrupt();
+  ApplyPendingMove(screen);
   for (size_t i = 0; i < length; ++i) Show(static_cast<uint8_t>(text[i]));
 }
 
 void ConsoleWriteText(const char* text) { ConsoleWrite(text, std::strlen(text)); }
 void ConsoleWriteLineEnd() { ConsoleWrite("\r\n", 2); }
-void ConsoleMoveCursor(int column, int row) { MoveCursor(screen, column, row); }
 
 size_t ConsoleReadLine(char* line) {
   if (interruptNoted) DeviceInterrupt();
+  ApplyPendingMove(screen);
   cursorAtReads.emplace_back(screen.column, screen.row);
   return EditLine(line);
 }
