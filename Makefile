@@ -20,6 +20,7 @@ sanitize: deps
 	cmake --workflow --preset sanitize
 
 bench: build
+	tools/install-test-deps time
 	/usr/bin/python3 bench/bench.py build/release/tapemill
 
 FUZZ_SECONDS ?= 60

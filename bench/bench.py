@@ -13,12 +13,14 @@ usage: bench.py TAPEMILL [--sizes 1,16,64,256] [--runs N] [--folder DIR]
 import argparse
 import os
 import random
+import shutil
 import statistics
-import subprocess
 import tempfile
 import time
 
 BLOCK = 1 << 20
+CP = shutil.which("cp")
+TIME = "/usr/bin/time"  # GNU time, Debian's package "time"
 HEADER = bytes([120]) + b"\0" * 4 + b"BENCH\x9b".ljust(43, b"\0")
 GM_ON = bytes.fromhex("F07E7F0901F7")
 
@@ -77,20 +79,26 @@ def write_recording(path, mebibytes):
             f.write(blocks[i % len(blocks)])
 
 
-def timed(command, stdin):
+def timed(command, folder):
+    """Wall time and peak resident KiB of one run, through GNU time: a child of
+    this interpreter would count the interpreter's own size in its peak."""
+    report = os.path.join(folder, "time.txt")
+    actions = [(os.POSIX_SPAWN_OPEN, 0, os.devnull, os.O_RDONLY, 0),
+               (os.POSIX_SPAWN_OPEN, 1, os.devnull, os.O_WRONLY, 0)]
     start = time.perf_counter()
-    process = subprocess.Popen(command, stdin=stdin, stdout=subprocess.DEVNULL,
-                               start_new_session=True)
-    _, status, usage = os.wait4(process.pid, 0)
+    pid = os.posix_spawn(TIME, [TIME, "-f", "%M", "-o", report] + command, os.environ,
+                         file_actions=actions, setsid=True)
+    _, status, _ = os.wait4(pid, 0)
     elapsed = time.perf_counter() - start
     if status != 0:
         raise SystemExit(f"{command} failed with {status}")
-    return elapsed, usage.ru_maxrss
+    with open(report) as f:
+        return elapsed, int(f.read().split()[-1])
 
 
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("tapemill")
+    parser.add_argument("tapemill", type=os.path.abspath)
     parser.add_argument("--sizes", default="1,16,64,256")
     parser.add_argument("--runs", type=int, default=7)
     parser.add_argument("--folder", default=None, help="where the files go (default: a temporary folder)")
@@ -110,9 +118,8 @@ def main():
                 for name in ("COPY.REC", "OUT.MID"):
                     if os.path.exists(os.path.join(folder, name)):
                         os.remove(os.path.join(folder, name))
-                copies.append(timed(["cp", source, os.path.join(folder, "COPY.REC")], subprocess.DEVNULL)[0])
-                with open(os.devnull, "rb") as nothing:
-                    elapsed, peak = timed([options.tapemill, source[:-4], os.path.join(folder, "OUT")], nothing)
+                copies.append(timed([CP, source, os.path.join(folder, "COPY.REC")], folder)[0])
+                elapsed, peak = timed([options.tapemill, source[:-4], os.path.join(folder, "OUT")], folder)
                 converts.append(elapsed)
                 peaks.append(peak)
             os.remove(source)

@@ -40,6 +40,7 @@ struct FileTrack {
   static constexpr bool kShows = true;
   void Write(uint8_t byte) { WriteOutputByte(byte); }
   void Count(int64_t bytes) { state.trackLength += bytes; }
+  void MoveToEventColumn() { ConsoleMoveCursor(kEventColumn, kScreenRows); }
 };
 
 // Writes `ticks` as a delta time (a longer delay as kLongestDelta), counts it
@@ -47,7 +48,7 @@ struct FileTrack {
 // of row 25 and, in trace mode, shows the bytes there and a line end.
 template <class Track>
 inline void WriteDeltaTime(Track& track, int64_t& ticks) {
-  ConsoleMoveCursor(kEventColumn, kScreenRows);
+  track.MoveToEventColumn();
   uint32_t value = static_cast<uint32_t>(ticks > kLongestDelta ? kLongestDelta : ticks);
   int count = 0;
   auto put = [&](uint32_t byte) {

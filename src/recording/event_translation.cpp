@@ -83,6 +83,7 @@ struct BufferedRecords {
   uint8_t Read() { return *in++; }
   void Write(uint8_t byte) { *out++ = byte; }
   void Count(int64_t) {}
+  void MoveToEventColumn() {}  // once, in Suspend: no text is shown in between
   int64_t& PendingTicks() { return pendingTicks; }
   bool& NoteSeen() { return noteSeen; }
   uint8_t RunningStatus() const { return runningStatus; }
@@ -93,6 +94,7 @@ struct BufferedRecords {
   void Suspend() {
     state.inputFile.next = static_cast<size_t>(in - state.inputFile.buffer);
     state.outputFile.end = static_cast<size_t>(out - state.outputFile.buffer);
+    if (out != outStart) ConsoleMoveCursor(kEventColumn, kScreenRows);  // an event was written
     state.trackLength += out - outStart;
     state.pendingTicks = pendingTicks;
     state.noteSeen = noteSeen;
@@ -229,7 +231,7 @@ void WriteChannelEvent(Records& records, const Record& record) {
   WriteDeltaTime(records, records.PendingTicks());
   records.Write(record.status);
   records.Write(record.data1);
-  ConsoleMoveCursor(kEventColumn, kScreenRows);
+  records.MoveToEventColumn();
   if (Records::kShows) {
     WriteHexByte(record.status);
     WriteHexByte(record.data1);
