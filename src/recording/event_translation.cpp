@@ -211,17 +211,13 @@ template <class Records>
 void ApplyRunningStatus(Records& records, Record& record) {
   record.data1 = record.status;
   record.status = records.RunningStatus();
-  switch (kShapes.shapes[record.status]) {
-    case Shape::TwoData:
-      record.data2 = ReadShownByte(records);
-      record.dataCount = 2;
-      break;
-    case Shape::OneData:
-      record.dataCount = 1;
-      break;
-    default:
-      break;  // no status yet
-  }
+  Shape shape = kShapes.shapes[record.status];
+  if (shape == Shape::TwoData) {
+    record.data2 = ReadShownByte(records);
+    record.dataCount = 2;
+  } else if (shape == Shape::OneData) {
+    record.dataCount = 1;
+  }  // otherwise there is no status yet
 }
 
 // The record's channel event, always with its status byte.
