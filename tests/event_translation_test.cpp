@@ -188,8 +188,13 @@ TEST(TranslateEvents, TracesEveryRecordAndWaitsAfterEach) {
 
 TEST(TranslateEvents, WithoutTraceShowsNothingAndDoesNotWait) {
   int status = -1;
-  TrackAfterOpening(Hex("90 3C 40 F8 06 F0 7E 7F 09 01 F7 80 3C 00"), status);
+  TrackAfterOpening(Hex("90 3C 40"), status);
+  const int dialogueWrites = MemoryConsoleWrites();
+  Bytes many;
+  for (int i = 0; i < 1000; ++i) many = many + Hex("90 3C 40 F8 06 F0 7E 7F 09 01 F7 80 3C 00");
+  TrackAfterOpening(many, status);
   EXPECT_EQ(status, 0);
+  EXPECT_EQ(MemoryConsoleWrites(), dialogueWrites);  // nothing per event
   EXPECT_EQ(MemoryScreenRow(24), "Tempo=120");
   EXPECT_EQ(MemoryScreenRow(25), "");
   EXPECT_EQ(MemoryCursorAtReads().size(), 1u);  // the copyright prompt only

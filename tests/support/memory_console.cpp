@@ -14,6 +14,7 @@ ScreenModel screen;
 std::string keys;
 size_t nextKey;
 std::vector<std::pair<int, int>> cursorAtReads;
+int writes;
 volatile int interruptNoted;
 
 void Show(uint8_t byte) {
@@ -33,6 +34,7 @@ void MemoryConsoleReset(int column, int row) {
   keys.clear();
   nextKey = 0;
   cursorAtReads.clear();
+  writes = 0;
   interruptNoted = 0;
 }
 
@@ -45,6 +47,8 @@ std::string MemoryScreen() {
 }
 
 std::string MemoryScreenRow(int row) { return RowText(screen, row); }
+int MemoryConsoleWrites() { return writes; }
+
 int MemoryCursorColumn() {
   ApplyPendingMove(screen);
   return screen.column;
@@ -58,6 +62,7 @@ const std::vector<std::pair<int, int>>& MemoryCursorAtReads() { return cursorAtR
 void ConsoleWrite(const char* text, size_t length) {
   if (interruptNoted) DeviceInterrupt();
   ApplyPendingMove(screen);
+  ++writes;
   for (size_t i = 0; i < length; ++i) Show(static_cast<uint8_t>(text[i]));
 }
 

@@ -15,5 +15,7 @@ std::string MemoryScreen();
 std::string MemoryScreenRow(int row);
 int MemoryCursorColumn();
 int MemoryCursorRow();
+// How many console writes the run made.
+int MemoryConsoleWrites();
 // The cursor (column, row) at the start of every line read so far.
 const std::vector<std::pair<int, int>>& MemoryCursorAtReads();
