@@ -20,7 +20,7 @@ inline void WriteOutputByte(uint8_t byte) { WriteByte(state.outputFile, byte); }
 // Encodes `value` (at most kLongestDelta) as a variable-length quantity:
 // seven bits a byte, most significant first, the top bit set on all but the
 // last. Returns the number of bytes (1 to 4).
-inline int EncodeVariableLength(uint32_t value, uint8_t out[4]) {
+inline int EncodeVariableLength(uint32_t value, uint8_t* out) {
   if (value < 0x80) {
     out[0] = static_cast<uint8_t>(value);
     return 1;
@@ -33,42 +33,20 @@ inline int EncodeVariableLength(uint32_t value, uint8_t out[4]) {
   return count;
 }
 
-// Where track bytes go. FileTrack writes each byte through the output file
-// and shows it in trace mode; the event translation has a faster track of its
-// own for runs without trace (same operations, positions kept in registers).
-struct FileTrack {
-  static constexpr bool kShows = true;
-  void Write(uint8_t byte) { WriteOutputByte(byte); }
-  void Count(int64_t bytes) { state.trackLength += bytes; }
-  void MoveToEventColumn() { ConsoleMoveCursor(kEventColumn, kScreenRows); }
-};
-
 // Writes `ticks` as a delta time (a longer delay as kLongestDelta), counts it
 // in trackLength and clears `ticks`. Moves the console cursor to column 40
 // of row 25 and, in trace mode, shows the bytes there and a line end.
-template <class Track>
-inline void WriteDeltaTime(Track& track, int64_t& ticks) {
-  track.MoveToEventColumn();
-  uint32_t value = static_cast<uint32_t>(ticks > kLongestDelta ? kLongestDelta : ticks);
-  int count = 0;
-  auto put = [&](uint32_t byte) {
-    track.Write(static_cast<uint8_t>(byte));
-    if (Track::kShows) WriteHexByte(static_cast<uint8_t>(byte));
-    ++count;
-  };
-  // Seven bits a byte from the first group that is not zero (as EncodeVariableLength).
-  if (value >= 1u << 21) put(0x80 | (value >> 21 & 0x7F));
-  if (value >= 1u << 14) put(0x80 | (value >> 14 & 0x7F));
-  if (value >= 1u << 7) put(0x80 | (value >> 7 & 0x7F));
-  put(value & 0x7F);
-  track.Count(count);
-  ticks = 0;
-  if (Track::kShows && TraceOn()) ConsoleWriteLineEnd();
-}
-
 inline void WriteDeltaTime(int64_t& ticks) {
-  FileTrack track;
-  WriteDeltaTime(track, ticks);
+  ConsoleMoveCursor(kEventColumn, kScreenRows);
+  uint8_t bytes[4];
+  int count = EncodeVariableLength(static_cast<uint32_t>(ticks > kLongestDelta ? kLongestDelta : ticks), bytes);
+  for (int i = 0; i < count; ++i) {
+    WriteOutputByte(bytes[i]);
+    WriteHexByte(bytes[i]);
+  }
+  state.trackLength += count;
+  ticks = 0;
+  if (TraceOn()) ConsoleWriteLineEnd();
 }
 
 // Offsets 0 to 21: the header chunk and the track chunk's start.
