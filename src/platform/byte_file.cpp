@@ -144,13 +144,13 @@ bool RefillAtEnd(ByteFile& file) {
   return count == 0;
 }
 
-void FlushFullBuffer(ByteFile& file) {
+void FlushBuffer(ByteFile& file) {
   int code = WritePending(file);
   if (code != 0) FailRun(code, FailStep::WriteOutput);
 }
 
 void SeekByteFile(ByteFile& file, int64_t offset, FailStep step) {
-  FlushFullBuffer(file);
+  FlushBuffer(file);
   if (SysSeek(file.fd, static_cast<off_t>(offset), SEEK_SET) < 0) {
     FailWithHostError(errno, IoDirection::Writing, nullptr, step);
   }
@@ -158,7 +158,7 @@ void SeekByteFile(ByteFile& file, int64_t offset, FailStep step) {
 
 void CloseByteFile(ByteFile& file, FailStep step) {
   bool writing = file.writing;
-  if (writing) FlushFullBuffer(file);
+  if (writing) FlushBuffer(file);
   int fd = file.fd;
   Forget(file);
   ResetByteFile(file);

@@ -34,9 +34,11 @@ void EraseFileByName(const char* name, FailStep step);
 void SeekByteFile(ByteFile& file, int64_t offset, FailStep step);
 void CloseByteFile(ByteFile& file, FailStep step);
 
+// The slow paths of the operations below: the next block of the file, and
+// writing out what the buffer holds.
 uint8_t RefillAndReadByte(ByteFile& file, FailStep step);
 bool RefillAtEnd(ByteFile& file);
-void FlushFullBuffer(ByteFile& file);
+void FlushBuffer(ByteFile& file);
 
 inline uint8_t ReadByte(ByteFile& file, FailStep step) {
   if (file.next < file.end) return file.buffer[file.next++];
@@ -50,7 +52,7 @@ inline bool AtEndOfFile(ByteFile& file) {
 }
 
 inline void WriteByte(ByteFile& file, uint8_t byte) {
-  if (file.end == kByteFileBufferSize) FlushFullBuffer(file);
+  if (file.end == kByteFileBufferSize) FlushBuffer(file);
   file.buffer[file.end++] = byte;
 }
 
