@@ -9,9 +9,9 @@
 //   ESC [ row ; column H       cursor position, sent only before the next text or line read
 //   BS SP BS                   erase the character before the cursor
 //   ESC [ A  ESC [ 80 G        up to column 80 of the row above (erase across a wrap)
-// Read from the keyboard: ESC [ ... final byte, ESC O x and ESC x are escape
-// sequences (arrow and function keys), read whole and ignored; an Esc that
-// nothing follows within 100 ms is the Esc key.
+// Read from the keyboard: ESC [ ... final byte and ESC O x are escape
+// sequences (arrow and function keys), read whole and ignored; any other Esc
+// is the Esc key.
 //
 // Without a terminal, text goes to standard output (line ends as LF, cursor
 // moves as spaces or a new line) and lines come from standard input.
@@ -48,6 +48,7 @@ struct TerminalConsole {
   int streamColumn;                   // standard output: column of its current line
   char out[2048];                     // one terminal write per console operation
   size_t outLength;
+  int heldKey;                        // a key read after an Esc, or -1
   unsigned char in[4096];             // standard input, read ahead
   size_t inNext;
   size_t inEnd;
@@ -60,6 +61,7 @@ void OpenConsole() {
   if (console.mode != Mode::Unopened) return;
   ClearScreen(console.screen, 1, kScreenRows);
   console.streamColumn = 1;
+  console.heldKey = -1;
   console.fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (console.fd >= 0 && tcgetattr(console.fd, &console.saved) == 0) {
     console.mode = Mode::Terminal;
@@ -193,7 +195,9 @@ int ReadTerminalByte(int waitMs) {
   }
 }
 
-// After an Esc: true when an escape sequence followed, which is then consumed.
+// After an Esc: true when an escape sequence (ESC [ ... or ESC O x) followed,
+// which is then consumed. Any other byte stays for the next key, so that Esc
+// typed quickly before text still erases the entry.
 bool SkipEscapeSequence() {
   int next = ReadTerminalByte(kEscapeWaitMs);
   if (next < 0) return false;
@@ -201,14 +205,19 @@ bool SkipEscapeSequence() {
     for (int byte = ReadTerminalByte(kEscapeWaitMs); byte >= 0 && (byte < 0x40 || byte > 0x7E);
          byte = ReadTerminalByte(kEscapeWaitMs)) {
     }
-  } else if (next == 'O') {
-    ReadTerminalByte(kEscapeWaitMs);
+    return true;
   }
-  return true;
+  if (next == 'O') {
+    ReadTerminalByte(kEscapeWaitMs);
+    return true;
+  }
+  console.heldKey = next;
+  return false;
 }
 
 Key NextTerminalKey() {
-  int byte = ReadTerminalByte(-1);
+  int byte = console.heldKey >= 0 ? console.heldKey : ReadTerminalByte(-1);
+  console.heldKey = -1;
   if (byte < 0) return {LineKey::Enter, 0};
   LineKey kind = ClassifyKey(static_cast<uint8_t>(byte));
   if (kind == LineKey::EraseAll && SkipEscapeSequence()) kind = LineKey::Ignored;
@@ -294,7 +303,8 @@ void DeviceEchoLineEnd() {
 
 void DeviceInterrupt() {
   interruptNoted = 0;
-  if (console.mode == Mode::Terminal) tcflush(console.fd, TCIFLUSH);
+  console.heldKey = -1;
+  if (console.mode == Mode::Terminal) tcflush(console.fd, TCIFLUSH);  // type-ahead is discarded
   UnsetRawMode();
   ConsoleWriteText("^C");
   ConsoleWriteLineEnd();

@@ -76,7 +76,8 @@ class InTerminal(FolderTest):
         t.wait_for("Copyright:")
         t.keys("wrong", literal=True)
         t.keys("Escape")
-        t.keys("(c) Mx", literal=True)
+        t.keys("again", "Escape", "(c) Mx")  # Esc typed quickly before text
+
         t.keys("BSpace")
         t.keys("e", literal=True)
         t.keys("Left", "Up", "F5", "Home")
