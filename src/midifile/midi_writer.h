@@ -33,13 +33,23 @@ inline int EncodeVariableLength(uint32_t value, uint8_t* out) {
   return count;
 }
 
+// Encodes a delay as a delta time, a longer one than the format holds as
+// kLongestDelta. Returns the number of bytes (1 to 4).
+inline int EncodeDeltaTime(int64_t ticks, uint8_t* out) {
+  if (ticks < 0x80) {  // nearly every delta: one byte, tested before the cap
+    out[0] = static_cast<uint8_t>(ticks);
+    return 1;
+  }
+  return EncodeVariableLength(static_cast<uint32_t>(ticks > kLongestDelta ? kLongestDelta : ticks), out);
+}
+
 // Writes `ticks` as a delta time (a longer delay as kLongestDelta), counts it
 // in trackLength and clears `ticks`. Moves the console cursor to column 40
 // of row 25 and, in trace mode, shows the bytes there and a line end.
 inline void WriteDeltaTime(int64_t& ticks) {
   ConsoleMoveCursor(kEventColumn, kScreenRows);
   uint8_t bytes[4];
-  int count = EncodeVariableLength(static_cast<uint32_t>(ticks > kLongestDelta ? kLongestDelta : ticks), bytes);
+  int count = EncodeDeltaTime(ticks, bytes);
   for (int i = 0; i < count; ++i) {
     WriteOutputByte(bytes[i]);
     WriteHexByte(bytes[i]);

@@ -109,8 +109,9 @@ void ApplyStatus() {
     state.data1 = status;
     state.status = RunningStatus();
     if (state.status == 0) return;  // no status yet: the data byte is dropped
-    if (DataBytesOf(state.status) == 2) state.data2 = ReadShownByte();
-    state.dataCount = static_cast<uint8_t>(DataBytesOf(state.status));
+    int dataBytes = DataBytesOf(state.status);
+    if (dataBytes == 2) state.data2 = ReadShownByte();
+    state.dataCount = static_cast<uint8_t>(dataBytes);
   }
 }
 
@@ -215,11 +216,7 @@ bool TranslateBufferedRecords() {
     running = status;
     noteSeen |= status <= 0x9F;
 
-    if (pending < 0x80) {
-      *out++ = static_cast<uint8_t>(pending);
-    } else {
-      out += EncodeVariableLength(static_cast<uint32_t>(pending > kLongestDelta ? kLongestDelta : pending), out);
-    }
+    out += EncodeDeltaTime(pending, out);
     pending = 0;
     out[0] = status;
     out[1] = data1;
