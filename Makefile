@@ -10,8 +10,10 @@ build:
 	cmake --preset release
 	cmake --build --preset release
 
+# PRESET=ci makes warnings errors, as CI does.
+PRESET ?= dev
 check: deps
-	cmake --workflow --preset dev
+	cmake --workflow --preset $(PRESET)
 
 deps:
 	tools/install-test-deps

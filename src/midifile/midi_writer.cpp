@@ -73,11 +73,9 @@ void WriteOpeningEvents() {
   state.microsPerQuarter = state.tempo > 0 ? MicrosPerQuarter(state.tempo) : 0;
   int32_t high = state.microsPerQuarter / 65536;
   if (state.tempo <= 0 || high > kLargestThreeByteHigh) {
-    ConsoleWriteText("Very slow TEMPO !");
-    ConsoleWriteLineEnd();
     CloseByteFile(state.outputFile, FailStep::CloseOutput);
     CloseByteFile(state.inputFile, FailStep::CloseInput);
-    EndProcess(kStoppedStatus);
+    StopWithMessage("Very slow TEMPO !");
   }
   WriteOutputByte(static_cast<uint8_t>(high));
   WriteOutputByte(static_cast<uint8_t>(state.microsPerQuarter % 65536 / 256));

@@ -33,14 +33,15 @@ void Forget(ByteFile& file) {
 }
 
 // True when the directory part of `name` does not exist, which makes an
-// ENOENT a missing path rather than a missing file.
+// ENOENT a missing path rather than a missing file. (A directory part that
+// is a file gives ENOTDIR, not ENOENT.)
 bool ParentMissing(const char* name) {
   std::string parent(name);
   size_t slash = parent.find_last_of('/');
   if (slash == std::string::npos) return false;
   parent.resize(slash == 0 ? 1 : slash);
   struct stat info;
-  return stat(parent.c_str(), &info) != 0 || !S_ISDIR(info.st_mode);
+  return stat(parent.c_str(), &info) != 0;
 }
 
 [[noreturn]] void FailWithHostError(int hostError, IoDirection direction, const char* name,

@@ -57,7 +57,7 @@ void WriteAll(int fd, const char* text, int length) {
   char line[64];
   WriteAll(STDOUT_FILENO, line, FormatRuntimeError(code, step, line, sizeof line));
   ReleaseOpenFiles();
-  ExitProcess(code);
+  QuitProcess(code);
 }
 
 }  // namespace
@@ -93,10 +93,10 @@ void FailRun(int code, FailStep step) {
   ReportAndExit(code, step);
 }
 
-void EndProcess(int status) {
+void EndRun(int status) {
   int pending = FlushOpenFiles();
   if (pending != 0) ReportAndExit(pending, FailStep::WriteOutput);
   ConsoleRestore();
   ReleaseOpenFiles();
-  ExitProcess(status);
+  QuitProcess(status);
 }

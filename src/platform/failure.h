@@ -45,7 +45,7 @@ int ErrorCodeFor(int hostError, IoDirection direction, bool parentMissing);
 
 // Ends the process with `status` after making every written byte durable in
 // its file and restoring the terminal.
-[[noreturn]] void EndProcess(int status);
+[[noreturn]] void EndRun(int status);
 
 // Formats the runtime-error line (with its line end) into `out`; returns its length.
 int FormatRuntimeError(int code, FailStep step, char* out, int capacity);

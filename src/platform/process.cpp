@@ -41,4 +41,4 @@ void StartProcess() {
   Handle(SIGXFSZ, SIG_IGN);
 }
 
-void ExitProcess(int status) { std::exit(status); }
+void QuitProcess(int status) { std::exit(status); }

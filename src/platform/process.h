@@ -6,4 +6,4 @@
 void StartProcess();
 
 // Ends the process with `status`. Callers have already flushed and restored.
-[[noreturn]] void ExitProcess(int status);
+[[noreturn]] void QuitProcess(int status);

@@ -308,5 +308,5 @@ void DeviceInterrupt() {
   UnsetRawMode();
   ConsoleWriteText("^C");
   ConsoleWriteLineEnd();
-  EndProcess(255);
+  EndRun(255);
 }

@@ -23,11 +23,10 @@
 #include "midifile/midi_writer.h"
 #include "platform/byte_file.h"
 #include "platform/console.h"
-#include "run/run_conversion.h"
+#include "run/run_control.h"
 
 namespace {
 
-constexpr uint8_t kNoChannel = 255;
 constexpr int kLeadInClocks = 4;  // before the first note a timing record counts 4 clocks
 constexpr int kGeneralMidiPauseClocks = 4;
 constexpr uint8_t kGeneralMidiOn[] = {0x7E, 0x7F, 0x09, 0x01, 0xF7};

@@ -6,7 +6,6 @@
 ConversionState state;
 
 namespace {
-constexpr uint8_t kNoChannel = 255;
 constexpr size_t kUsualSysexLength = 256;
 }  // namespace
 
@@ -17,11 +16,6 @@ void StoreText(TextString& target, const char* text, size_t length) {
 }
 
 void StoreText(TextString& target, const char* text) { StoreText(target, text, std::strlen(text)); }
-
-bool TextEquals(const TextString& text, const char* value) {
-  size_t length = std::strlen(value);
-  return text.length == length && std::memcmp(text.chars, value, length) == 0;
-}
 
 void ResetConversionState() {
   state.inputName.clear();

@@ -20,7 +20,9 @@ struct TextString {
 // Stores `text` into `target`, cut at 255 bytes.
 void StoreText(TextString& target, const char* text, size_t length);
 void StoreText(TextString& target, const char* text);
-bool TextEquals(const TextString& text, const char* value);
+
+// lastChannel before the first channel status byte.
+constexpr uint8_t kNoChannel = 255;
 
 struct ConversionState {
   // Run control
@@ -44,8 +46,8 @@ struct ConversionState {
   std::vector<uint8_t> sysexBuffer;  // one system-exclusive message after its F0, F7 included
   uint8_t dataCount;           // data bytes (0, 1 or 2) of the current record's channel event
   uint8_t status;              // the current record's status (possibly by running status)
-  uint8_t data1;
-  uint8_t data2;
+  uint8_t data1;               // the current record's first data byte
+  uint8_t data2;               // the current record's second data byte, when it has one
 
   // MIDI file
   int64_t trackLength;         // bytes written after the track length field

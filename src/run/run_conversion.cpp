@@ -13,34 +13,25 @@
 #include "recording/event_translation.h"
 #include "recording/recording_header.h"
 #include "run/file_names.h"
+#include "run/run_control.h"
 
 namespace {
-
-constexpr char kDigits[] = "0123456789ABCDEF";
 
 void WriteLine(const std::string& text) {
   ConsoleWrite(text.data(), text.size());
   ConsoleWriteLineEnd();
 }
 
-}  // namespace
-
+// True when `name` is a file that can be opened for reading (not a directory).
 bool FileExists(const std::string& name) { return CanOpenForReading(name.c_str()); }
 
+// Erases an existing file of that name, then creates it empty as the output file.
 void CreateOutputFile(const std::string& name) {
   if (FileExists(name)) EraseFileByName(name.c_str(), FailStep::EraseOutput);
   CreateByteFile(state.outputFile, name.c_str(), FailStep::CreateOutput);
 }
 
-void ShowHexByte(uint8_t byte) {
-  char digits[2] = {kDigits[byte / 16], kDigits[byte % 16]};
-  ConsoleWrite(digits, sizeof digits);
-}
-
-void StopWithMessage(const char* message) {
-  WriteLine(message);
-  EndProcess(kStoppedStatus);
-}
+}  // namespace
 
 void RunConversion(int argc, char** argv) {
   StartProcess();
@@ -72,5 +63,5 @@ void RunConversion(int argc, char** argv) {
   WriteOpeningEvents();
   TranslateEvents();
   FinishTrack();
-  EndProcess(0);
+  EndRun(0);
 }

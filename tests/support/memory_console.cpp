@@ -95,5 +95,5 @@ void DeviceInterrupt() {
   nextKey = keys.size();  // type-ahead is discarded
   ConsoleWriteText("^C");
   ConsoleWriteLineEnd();
-  EndProcess(255);
+  EndRun(255);
 }

@@ -23,7 +23,7 @@ std::string ReadAll(FILE* file) {
 
 void StartProcess() {}
 
-void ExitProcess(int status) { throw RunEnded{status}; }
+void QuitProcess(int status) { throw RunEnded{status}; }
 
 int RunProgram(const std::vector<std::string>& arguments) {
   std::vector<std::string> words = {"tapemill"};
