@@ -1,14 +1,20 @@
 #!/usr/bin/python3
-"""Times tapemill against cp on generated recordings of 1, 16, 64 and 256 MiB.
+"""Times tapemill against cp on generated recordings.
 
-Each recording is a dense performance: chords and melody with running status,
-note-offs as velocity 0, sustain pedal, bursts of pitch bend, timing records
-between most events, active sensing, and a system-exclusive message every
-256 KiB. For every size, cp and tapemill run in pairs on the same file on the
-same disk (page cache warm, outputs removed before each run); the table gives
-the medians, their ratio, the time per MiB and tapemill's peak resident memory.
+The dense recordings (1, 16, 64 and 256 MiB) are a performance: chords and
+melody with running status, note-offs as velocity 0, sustain pedal, bursts of
+pitch bend, timing records between most events, active sensing, and a
+system-exclusive message every 256 KiB. Beside them, at 64 MiB: a recording
+whose record kinds are drawn at random (new status or running status, timing
+record or not), and a damaged copy of it (about one stream byte in 50
+overwritten with a random byte, still ending with F8 00).
 
-usage: bench.py TAPEMILL [--sizes 1,16,64,256] [--runs N] [--folder DIR]
+For every recording, cp and tapemill run in pairs on the same file on the same
+disk (page cache warm, outputs removed before each run); the table gives the
+medians, their ratio, the time per MiB and tapemill's peak resident memory.
+With --against, an earlier build runs in the same pairs and gets a column.
+
+usage: bench.py TAPEMILL [--sizes 1,16,64,256] [--runs N] [--folder DIR] [--against OLD]
 """
 import argparse
 import os
@@ -71,12 +77,48 @@ def performance_block(seed):
     return bytes(out[:BLOCK])
 
 
-def write_recording(path, mebibytes):
-    blocks = [performance_block(seed) for seed in range(4)]
+def random_block(seed):
+    """One MiB of records whose kinds follow no pattern."""
+    rng = random.Random(seed)
+    out = bytearray()
+    while len(out) < BLOCK:
+        if rng.random() < 0.5:
+            out.extend((0xF8, rng.randrange(1, 25)))
+        if rng.random() < 0.3:
+            out.append(rng.choice((0x90, 0x80, 0xB0, 0xE0, 0xC0)) | rng.randrange(16))
+            if out[-1] & 0xE0 == 0xC0:
+                out.append(rng.randrange(128))
+                continue
+        out.extend((rng.randrange(128), rng.randrange(128)))
+    return bytes(out[:BLOCK])
+
+
+def damaged(block, seed):
+    """About one byte in 50 overwritten with a random byte."""
+    rng = random.Random(seed)
+    out = bytearray(block)
+    for _ in range(len(out) // 50):
+        out[rng.randrange(len(out))] = rng.randrange(256)
+    # The damage may not end the stream early: no F8 00 inside it.
+    return bytes(out).replace(b"\xf8\x00", b"\xf8\x01")
+
+
+KINDS = {
+    "dense": lambda seed: performance_block(seed),
+    "random": lambda seed: random_block(seed),
+    "damaged": lambda seed: damaged(random_block(seed), seed),
+}
+
+
+def write_recording(path, mebibytes, kind="dense"):
+    blocks = [KINDS[kind](seed) for seed in range(4)]
     with open(path, "wb") as f:
+        # A note first, so the timing records count from the start; the
+        # closing F7 and F8 00 end the stream whatever the damage left open.
         f.write(HEADER + b"\x90\x3c\x40")
         for i in range(mebibytes):
             f.write(blocks[i % len(blocks)])
+        f.write(b"\xf7" + b"\xf8\x00" * 3)
 
 
 def timed(command, folder):
@@ -102,18 +144,21 @@ def main():
     parser.add_argument("--sizes", default="1,16,64,256")
     parser.add_argument("--runs", type=int, default=7)
     parser.add_argument("--folder", default=None, help="where the files go (default: a temporary folder)")
+    parser.add_argument("--against", type=os.path.abspath, default=None,
+                        help="an earlier tapemill to time in the same pairs")
     options = parser.parse_args()
     sizes = [int(size) for size in options.sizes.split(",")]
+    recordings = [("dense", mib) for mib in sizes] + [("random", 64), ("damaged", 64)]
 
     rows = []
     with tempfile.TemporaryDirectory(prefix="tapemill-bench-", dir=options.folder) as folder:
-        for mib in sizes:
+        for kind, mib in recordings:
             source = os.path.join(folder, f"B{mib}.REC")
-            write_recording(source, mib)
+            write_recording(source, mib, kind)
             with open(source, "rb") as f:
                 while f.read(1 << 24):
-                    pass  # into the page cache for both contenders
-            copies, converts, peaks = [], [], []
+                    pass  # into the page cache for every contender
+            copies, converts, peaks, earlier = [], [], [], []
             for _ in range(options.runs):
                 for name in ("COPY.REC", "OUT.MID"):
                     if os.path.exists(os.path.join(folder, name)):
@@ -122,18 +167,24 @@ def main():
                 elapsed, peak = timed([options.tapemill, source[:-4], os.path.join(folder, "OUT")], folder)
                 converts.append(elapsed)
                 peaks.append(peak)
+                if options.against:
+                    os.remove(os.path.join(folder, "OUT.MID"))
+                    earlier.append(timed([options.against, source[:-4], os.path.join(folder, "OUT")], folder)[0])
             os.remove(source)
-            rows.append((mib, statistics.median(copies), statistics.median(converts), max(peaks)))
+            rows.append((kind, mib, statistics.median(copies), statistics.median(converts), max(peaks),
+                         statistics.median(earlier) if earlier else None))
 
-    print(f"{'MiB':>5} {'cp s':>8} {'tapemill s':>11} {'ratio':>6} {'ms/MiB':>7} {'peak KiB':>9}")
-    for mib, copy, convert, peak in rows:
-        print(f"{mib:5d} {copy:8.4f} {convert:11.4f} {convert / copy:6.2f} {1000 * convert / mib:7.2f} {peak:9d}")
+    print(f"{'recording':>9} {'MiB':>5} {'cp s':>8} {'tapemill s':>11} {'ratio':>6} {'ms/MiB':>7} {'peak KiB':>9}"
+          + (f" {'earlier s':>10}" if options.against else ""))
+    for kind, mib, copy, convert, peak, before in rows:
+        print(f"{kind:>9} {mib:5d} {copy:8.4f} {convert:11.4f} {convert / copy:6.2f} {1000 * convert / mib:7.2f}"
+              f" {peak:9d}" + (f" {before:10.4f}" if before is not None else ""))
 
-    by_size = {row[0]: row for row in rows}
+    by_size = {row[1]: row[1:] for row in rows if row[0] == "dense"}
     if 64 in by_size:
         ratio = by_size[64][2] / by_size[64][1]
         print(f"64 MiB: tapemill / cp = {ratio:.2f} (goal at most 2.00): {'met' if ratio <= 2 else 'MISSED'}")
-    linear = [row for row in rows if row[0] >= 16]
+    linear = [row for row in by_size.values() if row[0] >= 16]
     if len(linear) >= 2:
         per_mib = [row[2] / row[0] for row in linear]
         middle = statistics.median(per_mib)

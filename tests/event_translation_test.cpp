@@ -29,6 +29,10 @@ Bytes TrackAfterOpening(const Bytes& stream, int& status, const std::vector<std:
   return Bytes(midi.begin() + static_cast<long>(start.size()), midi.end());
 }
 
+// Without trace most records go through the buffered fast path, with trace
+// every record goes through the record routine: both must give the same bytes.
+const std::vector<std::string> kWithAndWithoutTrace[] = {{}, {"/t"}};
+
 struct StreamCase {
   const char* what;
   std::string stream;
@@ -76,11 +80,13 @@ TEST(TranslateEvents, WritesEachKindOfRecord) {
       {"nothing behind the header", "", ""},
   };
   for (const StreamCase& c : cases) {
-    SCOPED_TRACE(c.what);
-    int status = -1;
-    Bytes track = TrackAfterOpening(Hex(c.stream), status);
-    EXPECT_EQ(status, 0);
-    EXPECT_EQ(HexText(track), HexText(Hex(c.track) + kEndOfTrack));
+    for (const auto& extra : kWithAndWithoutTrace) {
+      SCOPED_TRACE(std::string(c.what) + (extra.empty() ? "" : ", with trace"));
+      int status = -1;
+      Bytes track = TrackAfterOpening(Hex(c.stream), status, extra);
+      EXPECT_EQ(status, 0);
+      EXPECT_EQ(HexText(track), HexText(Hex(c.track) + kEndOfTrack));
+    }
   }
 }
 
@@ -133,12 +139,14 @@ TEST(TranslateEvents, StopsInsideARecordKeepingWhatWasWritten) {
       {"a system exclusive that never closes", "90 3C 40 F8 02 F0", "00 90 3C 40 08 F0"},
   };
   for (const StreamCase& c : cases) {
-    SCOPED_TRACE(c.what);
-    int status = -1;
-    Bytes track = TrackAfterOpening(Hex(c.stream), status);
-    EXPECT_EQ(status, 100);
-    EXPECT_EQ(StandardOutput(), "Runtime error 100 at 0002:0126.\n");
-    EXPECT_EQ(HexText(track), HexText(Hex(c.track)));
+    for (const auto& extra : kWithAndWithoutTrace) {
+      SCOPED_TRACE(std::string(c.what) + (extra.empty() ? "" : ", with trace"));
+      int status = -1;
+      Bytes track = TrackAfterOpening(Hex(c.stream), status, extra);
+      EXPECT_EQ(status, 100);
+      EXPECT_EQ(StandardOutput(), "Runtime error 100 at 0002:0126.\n");
+      EXPECT_EQ(HexText(track), HexText(Hex(c.track)));
+    }
   }
 }
 
@@ -183,6 +191,58 @@ TEST(TranslateEvents, TracesEveryRecordAndWaitsAfterEach) {
     }
     std::vector<std::pair<int, int>> waits(MemoryCursorAtReads().begin() + 1, MemoryCursorAtReads().end());
     EXPECT_EQ(waits, c.waits);
+  }
+}
+
+// A stream whose record `probe` starts `before` bytes ahead of the first
+// edge of the 128 KiB input buffer (file offset 131072), or whose event
+// starts that far ahead of the first edge of the output buffer.
+Bytes StreamWithProbeAtEdge(bool inputEdge, const Bytes& probe, size_t before) {
+  const size_t kEdge = 128 * 1024;
+  Bytes stream = Hex("90 3C 40");  // a running status for the probes
+  if (inputEdge) {
+    size_t filler = kEdge - before - 48 - stream.size();
+    if (filler % 2 == 1) stream.push_back(0xFE);  // dropped, one byte
+    for (size_t i = 0; i < filler / 2; ++i) stream.insert(stream.end(), {0x3C, 0x40});
+  } else {
+    // The opening and the first note fill 50 bytes; a system-exclusive message
+    // of 4 to 7 bytes (3 + L) evens out the rest, notes under running status
+    // (00 90 3C 40 each) fill it.
+    size_t filler = kEdge - before - 50;
+    size_t message = 1 + (filler - 3) % 4;
+    stream = stream + Hex("F0") + Bytes(message - 1, 0x01) + Hex("F7");
+    for (size_t i = 0; i < (filler - 3 - message) / 4; ++i) stream.insert(stream.end(), {0x3C, 0x40});
+  }
+  return stream + probe + Hex("3E 42");
+}
+
+TEST(TranslateEvents, RecordsAtTheBufferEdgesGiveTheSameBytesBothWays) {
+  const struct {
+    const char* what;
+    const char* probe;
+    const char* lastEvents;  // the track's last events, before End of Track
+  } probes[] = {
+      {"a status record", "91 3E 41", "91 3E 41 00 91 3E 42"},
+      {"a running-status record", "3E 41", "90 3E 41 00 90 3E 42"},
+      {"a timing record", "F8 05", "14 90 3E 42"},
+  };
+  for (bool inputEdge : {true, false}) {
+    for (const auto& probe : probes) {
+      for (size_t before : {size_t{2}, size_t{1}, size_t{0}}) {
+        SCOPED_TRACE(std::string(probe.what) + " starting " + std::to_string(before) + " bytes before the " +
+                     (inputEdge ? "input" : "output") + " buffer's edge");
+        Bytes stream = StreamWithProbeAtEdge(inputEdge, Hex(probe.probe), before);
+        int status = -1;
+        Bytes fast = TrackAfterOpening(stream, status);
+        EXPECT_EQ(status, 0);
+        Bytes plain = TrackAfterOpening(stream, status, {"/t"});
+        EXPECT_EQ(status, 0);
+        EXPECT_TRUE(fast == plain) << "the fast path and the record routine differ";
+        Bytes tail = Hex(probe.lastEvents) + kEndOfTrack;
+        ASSERT_GE(fast.size(), tail.size());
+        EXPECT_EQ(HexText(Bytes(fast.end() - static_cast<long>(tail.size()), fast.end())), HexText(tail));
+      }
+    }
   }
 }
 

@@ -56,6 +56,26 @@ inline void WriteByte(ByteFile& file, uint8_t byte) {
   file.buffer[file.end++] = byte;
 }
 
+// Windows on the buffers, for code that decodes or encodes many bytes at a
+// time: the bytes of the input buffer not yet read, and the free room of the
+// output buffer. Bytes count as read once consumed, as written once committed;
+// an empty window is refilled or flushed by the byte operations above.
+struct ReadWindow {
+  const uint8_t* bytes;
+  size_t size;
+};
+struct WriteWindow {
+  uint8_t* bytes;
+  size_t size;
+};
+
+inline ReadWindow UnreadBytes(const ByteFile& file) { return {file.buffer + file.next, file.end - file.next}; }
+inline void ConsumeBytes(ByteFile& file, size_t count) { file.next += count; }
+inline WriteWindow FreeRoom(ByteFile& file) {
+  return {file.buffer + file.end, kByteFileBufferSize - file.end};
+}
+inline void CommitBytes(ByteFile& file, size_t count) { file.end += count; }
+
 // Writes what every open output file holds in its buffer. Returns 0, or the
 // error code of the write that failed.
 int FlushOpenFiles();

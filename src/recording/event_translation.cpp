@@ -13,21 +13,21 @@
 //   other  dropped, alone
 // Data bytes are taken as they come, also when their top bit is set.
 //
-// TranslateRecord takes any record through the byte files and shows it in
-// trace mode. While trace is off, TranslateBufferedRecords decodes the two
-// records that make up nearly all of a recording, timing records and channel
-// events, straight from the input buffer into the output buffer, and leaves
-// every other record, and any at a buffer's edge, to TranslateRecord.
+// TranslateRecord takes any record through the byte files, one byte at a time,
+// and shows it in trace mode. While trace is off, TranslateBufferedRecords
+// (buffered_records.cpp) takes the timing records and channel events in the
+// middle of the buffers and leaves every other record to TranslateRecord.
 #include "recording/event_translation.h"
 
 #include "midifile/midi_writer.h"
 #include "platform/byte_file.h"
 #include "platform/console.h"
+#include "recording/buffered_records.h"
+#include "recording/record_rules.h"
 #include "run/run_control.h"
 
 namespace {
 
-constexpr int kLeadInClocks = 4;  // before the first note a timing record counts 4 clocks
 constexpr int kGeneralMidiPauseClocks = 4;
 constexpr uint8_t kGeneralMidiOn[] = {0x7E, 0x7F, 0x09, 0x01, 0xF7};
 
@@ -36,19 +36,6 @@ uint8_t ReadShownByte() {
   WriteHexByte(byte);
   return byte;
 }
-
-// The running status: the latest channel status byte of any channel, or 0.
-uint8_t RunningStatus() {
-  return state.lastChannel == kNoChannel ? 0 : state.channelStatus[state.lastChannel];
-}
-
-void NoteChannelStatus(uint8_t status) {
-  state.lastChannel = status % 16;
-  state.channelStatus[state.lastChannel] = status;
-}
-
-// Data bytes a channel status takes: 1 for Cx and Dx, otherwise 2.
-int DataBytesOf(uint8_t status) { return (status & 0xE0) == 0xC0 ? 1 : 2; }
 
 bool IsGeneralMidiOn(const std::vector<uint8_t>& message) {
   if (message.size() != sizeof kGeneralMidiOn) return false;
@@ -90,16 +77,18 @@ void TranslateSystemExclusive() {
   state.status = byte;  // the closing F7
 }
 
+// A channel status byte: it becomes the running status; its data bytes follow.
 void ReadChannelData(int count) {
-  NoteChannelStatus(state.status);
+  MakeRunningStatus(state.status);
   state.data1 = ReadShownByte();
   if (count == 2) state.data2 = ReadShownByte();
   state.dataCount = static_cast<uint8_t>(count);
 }
 
-// Sets the record's channel event from its status, or from the running
-// status when the record starts with a data byte.
-void ApplyStatus() {
+// Forms the record's channel event: notes a note, reads the data bytes of a
+// channel status byte, or takes the running status for a data byte (dropped
+// when there is none yet). Sets dataCount; 0 means no event.
+void FormChannelEvent() {
   uint8_t status = state.status;
   if (status >= 0x80 && status <= 0x9F) state.noteSeen = true;
   if (status >= 0x80 && status <= 0xEF) {
@@ -157,7 +146,7 @@ bool TranslateRecord() {
     default:
       break;
   }
-  ApplyStatus();
+  FormChannelEvent();
   WriteChannelEvent();
   return true;
 }
@@ -167,71 +156,6 @@ void WaitForEnter() {
   ConsoleReadLine(discarded);
 }
 
-constexpr size_t kLongestRecord = 3;  // of the records decoded from the buffer
-constexpr size_t kLongestEvent = 7;   // a four-byte delta time and three bytes
-
-// Timing records and channel events, decoded from the input buffer for as
-// long as one lies wholly in it and its event fits the output buffer. The
-// same rules as TranslateRecord, with the positions, the pending delay, the
-// note flag and the running status held in locals; a status byte and running
-// status are told apart without a branch, since real streams mix them
-// unpredictably. Stops at the first other record. False when the stream ended.
-bool TranslateBufferedRecords() {
-  ByteFile& input = state.inputFile;
-  ByteFile& output = state.outputFile;
-  if (input.end < kLongestRecord) return true;
-  const uint8_t* in = input.buffer + input.next;
-  const uint8_t* const inLast = input.buffer + input.end - kLongestRecord;  // a record starting here fits
-  uint8_t* out = output.buffer + output.end;
-  uint8_t* const outStart = out;
-  uint8_t* const outLast = output.buffer + kByteFileBufferSize - kLongestEvent;
-  int64_t pending = state.pendingTicks;
-  bool noteSeen = state.noteSeen;
-  uint8_t running = RunningStatus();
-  const int ticksPerClock = state.ticksPerClock;
-  bool going = true;
-
-  while (in <= inLast && out <= outLast) {
-    const uint8_t first = in[0];
-    if (first == 0xF8) {
-      const int clocks = in[1];
-      in += 2;
-      if (clocks == 0) {
-        going = false;
-        break;
-      }
-      pending += ticksPerClock * (noteSeen ? clocks : kLeadInClocks);
-      continue;
-    }
-    // A channel status byte, or a data byte with a running status to take.
-    if (first >= 0xF0 || (first | running) < 0x80) break;
-    const int hasStatus = first >> 7;
-    const uint8_t status = hasStatus ? first : running;
-    const int dataBytes = DataBytesOf(status);
-    const uint8_t data1 = in[hasStatus];
-    const uint8_t data2 = in[hasStatus + 1];  // used only when dataBytes is 2
-    in += hasStatus + dataBytes;
-    NoteChannelStatus(status);
-    running = status;
-    noteSeen |= status <= 0x9F;
-
-    out += EncodeDeltaTime(pending, out);
-    pending = 0;
-    out[0] = status;
-    out[1] = data1;
-    out[2] = data2;
-    out += 1 + dataBytes;
-  }
-
-  input.next = static_cast<size_t>(in - input.buffer);
-  output.end = static_cast<size_t>(out - output.buffer);
-  state.trackLength += out - outStart;
-  state.pendingTicks = pending;
-  state.noteSeen = noteSeen;
-  if (out != outStart) ConsoleMoveCursor(kEventColumn, kScreenRows);  // where the last event showed
-  return going;
-}
-
 }  // namespace
 
 void TranslateEvents() {
@@ -239,7 +163,7 @@ void TranslateEvents() {
   state.ticksPerClock = 4;
   state.noteSeen = false;
   for (;;) {
-    if (!TraceOn() && !TranslateBufferedRecords()) return;
+    if (!TraceOn()) TranslateBufferedRecords();
     if (AtEndOfFile(state.inputFile)) return;
     if (!TranslateRecord()) return;
     if (TraceOn()) WaitForEnter();
