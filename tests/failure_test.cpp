@@ -1,38 +1,11 @@
-// The failure convention: host errors mapped onto the program's codes, and
-// the runtime-error line.
+// The failure convention: the runtime-error line and the location of every step.
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <set>
 
 #include "platform/failure.h"
 
 namespace {
-
-struct CodeCase {
-  int hostError;
-  IoDirection direction;
-  bool parentMissing;
-  int code;
-};
-
-TEST(ErrorCodeFor, MapsHostErrorsOntoTheProgramsCodes) {
-  const CodeCase cases[] = {
-      {ENOENT, IoDirection::Reading, false, 2},   {ENOENT, IoDirection::Writing, true, 3},
-      {ENOTDIR, IoDirection::Writing, false, 3},  {EMFILE, IoDirection::Reading, false, 4},
-      {ENFILE, IoDirection::Reading, false, 4},   {EACCES, IoDirection::Writing, false, 5},
-      {EPERM, IoDirection::Writing, false, 5},    {EISDIR, IoDirection::Writing, false, 5},
-      {ENOSPC, IoDirection::Writing, false, 101}, {EDQUOT, IoDirection::Writing, false, 101},
-      {EFBIG, IoDirection::Writing, false, 101},  {EROFS, IoDirection::Writing, false, 150},
-      {EIO, IoDirection::Writing, false, 160},    {EIO, IoDirection::Reading, false, 161},
-      {ENAMETOOLONG, IoDirection::Reading, false, ENAMETOOLONG},
-      {ELOOP, IoDirection::Writing, false, ELOOP}, {EPIPE, IoDirection::Writing, false, EPIPE},
-  };
-  for (const CodeCase& c : cases) {
-    SCOPED_TRACE(c.hostError);
-    EXPECT_EQ(ErrorCodeFor(c.hostError, c.direction, c.parentMissing), c.code);
-  }
-}
 
 TEST(FormatRuntimeError, WritesThreeDigitsAndTheStepsLocation) {
   char line[64];

@@ -1,29 +1,20 @@
 // The 80 x 25 screen's rules: wrap after column 80, scroll on the bottom row,
-// moves off the screen ignored, erasing back across a wrap.
+// moves off the screen ignored, erasing back across a wrap, a UTF-8
+// character in one cell, control characters and invalid bytes as "?".
 #include <gtest/gtest.h>
 
 #include "platform/screen_model.h"
 
 namespace {
 
-void Write(ScreenModel& screen, const std::string& text) {
-  for (char c : text) {
-    if (c == '\r') {
-      CarriageReturn(screen);
-    } else if (c == '\n') {
-      LineFeed(screen);
-    } else {
-      PutCharacter(screen, static_cast<uint8_t>(c));
-    }
-  }
-}
+void Write(ScreenModel& screen, const std::string& text) { WriteText(screen, text.data(), text.size()); }
 
 TEST(ScreenModel, WrapsAtOnceAfterTheLastColumn) {
   ScreenModel screen;
   ClearScreen(screen, 1, 1);
   Write(screen, std::string(79, 'a'));
   EXPECT_EQ(screen.column, 80);
-  EXPECT_TRUE(PutCharacter(screen, 'b'));
+  EXPECT_EQ(WriteCharacter(screen, "b", 1).kind, Written::WrappedCharacter);
   EXPECT_EQ(screen.column, 1);
   EXPECT_EQ(screen.row, 2);
   Write(screen, "c");
@@ -77,11 +68,41 @@ TEST(ScreenModel, ErasesBackAcrossAWrap) {
   EXPECT_FALSE(EraseBack(screen));
 }
 
-TEST(ScreenModel, ShowsControlBytesAsQuestionMarks) {
+TEST(ScreenModel, ShowsEachCharacterInOneCellAndWhatCannotBeShownAsAQuestionMark) {
+  const struct {
+    const char* what;
+    std::string text;
+    std::string shown;
+  } cases[] = {
+      {"control bytes and DEL", "a\x1b[2Jb\x7f", "a?[2Jb?"},
+      {"two-, three- and four-byte characters", "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x8E\xB9!", "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x8E\xB9!"},
+      {"C1 controls (U+0085, U+009B)", "\xC2\x85\xC2\x9B[2J\xC2\xA0", "??[2J\xC2\xA0"},
+      {"a lead byte without its continuation", "\xC3(\xE2\x82", "?(??"},
+      {"a continuation byte alone", "\x80\xBF", "??"},
+      {"overlong forms and surrogates", "\xC0\xAF\xE0\x80\xAF\xED\xA0\x80", "????????"},
+      {"beyond U+10FFFF, and bytes that never start one", "\xF4\x90\x80\x80\xF5\xFF", "??????"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScreenModel screen;
+    ClearScreen(screen, 1, 1);
+    Write(screen, c.text);
+    EXPECT_EQ(RowText(screen, 1), c.shown);
+  }
+}
+
+TEST(ScreenModel, CountsAMultiByteCharacterAsOneColumn) {
   ScreenModel screen;
   ClearScreen(screen, 1, 1);
-  Write(screen, "a\x1b[2Jb\x7f");
-  EXPECT_EQ(RowText(screen, 1), "a?[2Jb?");
+  std::string eighty;
+  for (int i = 0; i < 80; ++i) eighty += "\xC3\xA9";  // 80 characters, 160 bytes
+  Write(screen, eighty + "x");
+  EXPECT_EQ(RowText(screen, 1), eighty);
+  EXPECT_EQ(RowText(screen, 2), "x");
+  EXPECT_EQ(screen.column, 2);
+  EXPECT_TRUE(EraseBack(screen));
+  EXPECT_TRUE(EraseBack(screen));
+  EXPECT_EQ(RowText(screen, 1), eighty.substr(0, 158));
 }
 
 }  // namespace

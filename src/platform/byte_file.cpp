@@ -1,21 +1,15 @@
-// Byte files over host file descriptors. Keeps a list of the open files so
+// Byte files over the host's file calls. Keeps a list of the open files so
 // that every way out of the process can write what they still hold.
 #include "platform/byte_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
+#include <cstring>
 
-#include <cerrno>
-#include <csignal>
-#include <string>
-
-#include "platform/system_calls.h"
+#include "platform/stop_requests.h"
 
 namespace {
 
 constexpr int kMaxOpenFiles = 4;
 ByteFile* openFiles[kMaxOpenFiles];
-volatile sig_atomic_t flushInProgress = 0;
 
 void Remember(ByteFile& file) {
   for (ByteFile*& slot : openFiles) {
@@ -32,54 +26,42 @@ void Forget(ByteFile& file) {
   }
 }
 
-// True when the directory part of `name` does not exist, which makes an
-// ENOENT a missing path rather than a missing file. (A directory part that
-// is a file gives ENOTDIR, not ENOENT.)
-bool ParentMissing(const char* name) {
-  std::string parent(name);
-  size_t slash = parent.find_last_of('/');
-  if (slash == std::string::npos) return false;
-  parent.resize(slash == 0 ? 1 : slash);
-  struct stat info;
-  return stat(parent.c_str(), &info) != 0;
-}
-
 [[noreturn]] void FailWithHostError(int hostError, IoDirection direction, const char* name,
                                     FailStep step) {
-  bool parentMissing = hostError == ENOENT && name != nullptr && ParentMissing(name);
-  FailRun(ErrorCodeFor(hostError, direction, parentMissing), step);
+  FailRun(ErrorCodeFor(hostError, direction, name), step);
 }
 
-// Writes the buffered bytes; 0 when done, else the error code. A write that
-// stops short is continued, so a full disk shows as the error that follows.
+// Writes the buffered bytes, those that fit the size limit; 0 when done, else
+// the error code. A write that stops short is continued, so a full disk shows
+// as the error that follows.
 int WritePending(ByteFile& file) {
+  size_t allowed = file.end;
+  if (file.bufferStart + static_cast<int64_t>(allowed) > file.sizeLimit) {
+    allowed = file.sizeLimit > file.bufferStart ? static_cast<size_t>(file.sizeLimit - file.bufferStart) : 0;
+  }
   size_t done = 0;
   int code = 0;
-  flushInProgress = 1;
-  while (done < file.end) {
-    ssize_t count = SysWrite(file.fd, file.buffer + done, file.end - done);
-    if (count > 0) {
-      done += static_cast<size_t>(count);
-    } else if (count < 0 && errno == EINTR) {
-      continue;
-    } else {
-      code = count == 0 ? kWriteIncomplete : ErrorCodeFor(errno, IoDirection::Writing, false);
+  while (done < allowed) {
+    ptrdiff_t count = HostWrite(file.host, file.buffer + done, allowed - done);
+    if (count <= 0) {
+      code = count == 0 ? kWriteIncomplete : ErrorCodeFor(LastHostError(), IoDirection::Writing, nullptr);
       break;
     }
+    done += static_cast<size_t>(count);
   }
+  if (code == 0 && allowed < file.end) code = kWriteIncomplete;
   // After a failure the rest is dropped: the file keeps exactly what fitted,
   // and no later attempt writes behind the reported failure.
+  file.bufferStart += static_cast<int64_t>(done);
   file.end = 0;
-  flushInProgress = 0;
   return code;
 }
 
 // Reads the next block; returns its size, 0 at the end of the file, -1 on error.
-ssize_t ReadBlock(ByteFile& file) {
-  ssize_t count;
-  do {
-    count = SysRead(file.fd, file.buffer, kByteFileBufferSize);
-  } while (count < 0 && errno == EINTR);
+ptrdiff_t ReadBlock(ByteFile& file) {
+  ActOnStopRequests();
+  file.bufferStart += static_cast<int64_t>(file.end);
+  ptrdiff_t count = HostRead(file.host, file.buffer, kByteFileBufferSize);
   file.next = 0;
   file.end = count > 0 ? static_cast<size_t>(count) : 0;
   return count;
@@ -88,84 +70,103 @@ ssize_t ReadBlock(ByteFile& file) {
 }  // namespace
 
 void ResetByteFile(ByteFile& file) {
-  file.fd = -1;
+  file.host = kNoHostFile;
   file.writing = false;
+  file.seekable = false;
   file.next = 0;
   file.end = 0;
+  file.bufferStart = 0;
+  file.sizeLimit = INT64_MAX;
   file.pendingError = 0;
 }
 
-bool CanOpenForReading(const char* name) {
-  if (name[0] == '\0') return false;
-  int fd = SysOpen(name, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0);
-  if (fd < 0) return false;
-  struct stat info;
-  bool isFile = fstat(fd, &info) == 0 && !S_ISDIR(info.st_mode);
-  SysClose(fd);
-  return isFile;
-}
+bool CanOpenForReading(const char* name) { return name[0] != '\0' && HostCanOpenForReading(name); }
 
 void OpenByteFile(ByteFile& file, const char* name, FailStep step) {
   ResetByteFile(file);
-  file.fd = SysOpen(name, O_RDONLY | O_CLOEXEC | O_NOCTTY, 0);
-  if (file.fd < 0) FailWithHostError(errno, IoDirection::Reading, name, step);
+  file.host = HostOpenForReading(name);
+  if (file.host == kNoHostFile) FailWithHostError(LastHostError(), IoDirection::Reading, name, step);
+  file.seekable = HostIsSeekable(file.host);
   Remember(file);
 }
 
 void CreateByteFile(ByteFile& file, const char* name, FailStep step) {
   ResetByteFile(file);
-  file.fd = SysOpen(name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
-  if (file.fd < 0) FailWithHostError(errno, IoDirection::Writing, name, step);
+  file.host = HostCreate(name);
+  if (file.host == kNoHostFile) FailWithHostError(LastHostError(), IoDirection::Writing, name, step);
   file.writing = true;
   Remember(file);
 }
 
 void EraseFileByName(const char* name, FailStep step) {
-  if (SysUnlink(name) != 0) FailWithHostError(errno, IoDirection::Writing, name, step);
+  if (!HostErase(name)) FailWithHostError(LastHostError(), IoDirection::Writing, name, step);
 }
 
+void SetSizeLimit(ByteFile& file, int64_t size) { file.sizeLimit = size; }
+
 uint8_t RefillAndReadByte(ByteFile& file, FailStep step) {
-  if (file.pendingError != 0) {
-    FailWithHostError(file.pendingError, IoDirection::Reading, nullptr, step);
-  }
-  ssize_t count = ReadBlock(file);
-  if (count < 0) FailWithHostError(errno, IoDirection::Reading, nullptr, step);
-  if (count == 0) FailRun(kReadPastEnd, step);
+  RefillByteFile(file, step);
   return file.buffer[file.next++];
 }
 
-bool RefillAtEnd(ByteFile& file) {
+void RefillByteFile(ByteFile& file, FailStep step) {
+  if (file.pendingError != 0) FailWithHostError(file.pendingError, IoDirection::Reading, nullptr, step);
+  ptrdiff_t count = ReadBlock(file);
+  if (count < 0) FailWithHostError(LastHostError(), IoDirection::Reading, nullptr, step);
+  if (count == 0) FailRun(kReadPastEnd, step);
+}
+
+bool RefillAndTestEnd(ByteFile& file) {
   if (file.pendingError != 0) return false;
-  ssize_t count = ReadBlock(file);
+  ptrdiff_t count = ReadBlock(file);
   if (count < 0) {
     // Not the end: the read that follows meets this error and reports it.
-    file.pendingError = errno;
+    file.pendingError = LastHostError();
     return false;
   }
   return count == 0;
 }
 
 void FlushBuffer(ByteFile& file) {
+  ActOnStopRequests();
   int code = WritePending(file);
   if (code != 0) FailRun(code, FailStep::WriteOutput);
 }
 
 void SeekByteFile(ByteFile& file, int64_t offset, FailStep step) {
-  FlushBuffer(file);
-  if (SysSeek(file.fd, static_cast<off_t>(offset), SEEK_SET) < 0) {
-    FailWithHostError(errno, IoDirection::Writing, nullptr, step);
+  if (file.writing) FlushBuffer(file);
+  if (!HostSeek(file.host, offset)) {
+    FailWithHostError(LastHostError(), file.writing ? IoDirection::Writing : IoDirection::Reading, nullptr, step);
+  }
+  file.bufferStart = offset;
+  file.next = 0;
+  file.end = 0;
+  file.pendingError = 0;
+}
+
+void CopyBytes(ByteFile& from, ByteFile& to, uint64_t count, FailStep step) {
+  while (count > 0) {
+    if (from.next == from.end) RefillByteFile(from, step);
+    if (to.end == kByteFileBufferSize) FlushBuffer(to);
+    const ReadWindow source = UnreadBytes(from);
+    const WriteWindow target = FreeRoom(to);
+    size_t size = source.size < target.size ? source.size : target.size;
+    if (count < size) size = static_cast<size_t>(count);
+    std::memcpy(target.bytes, source.bytes, size);
+    ConsumeBytes(from, size);
+    CommitBytes(to, size);
+    count -= size;
   }
 }
 
 void CloseByteFile(ByteFile& file, FailStep step) {
   bool writing = file.writing;
   if (writing) FlushBuffer(file);
-  int fd = file.fd;
+  HostFile host = file.host;
   Forget(file);
   ResetByteFile(file);
-  if (SysClose(fd) != 0) {
-    FailWithHostError(errno, writing ? IoDirection::Writing : IoDirection::Reading, nullptr,
-                      step);
+  if (!HostClose(host)) {
+    FailWithHostError(LastHostError(), writing ? IoDirection::Writing : IoDirection::Reading, nullptr, step);
   }
 }
 
@@ -181,21 +182,8 @@ int FlushOpenFiles() {
 void ReleaseOpenFiles() {
   for (ByteFile*& file : openFiles) {
     if (file == nullptr) continue;
-    SysClose(file->fd);
+    HostClose(file->host);
     ResetByteFile(*file);
     file = nullptr;
-  }
-}
-
-void FlushOpenFilesFromSignal() {
-  if (flushInProgress) return;
-  for (ByteFile* file : openFiles) {
-    if (file == nullptr || !file->writing) continue;
-    size_t done = 0;
-    while (done < file->end) {
-      ssize_t count = SysWrite(file->fd, file->buffer + done, file->end - done);
-      if (count <= 0) break;
-      done += static_cast<size_t>(count);
-    }
   }
 }

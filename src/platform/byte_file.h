@@ -8,15 +8,19 @@
 #include <cstdint>
 
 #include "platform/failure.h"
+#include "platform/host_files.h"
 
 constexpr size_t kByteFileBufferSize = 128 * 1024;
 
 struct ByteFile {
-  int fd;              // -1 when closed
-  bool writing;        // opened by CreateByteFile
-  size_t next;         // reading: index of the next unread byte
-  size_t end;          // reading: bytes held; writing: bytes waiting to be written
-  int pendingError;    // a read error met by the end-of-file test, reported by the next read
+  HostFile host;        // kNoHostFile when closed
+  bool writing;         // opened by CreateByteFile
+  bool seekable;        // reading: can go back to an earlier position
+  size_t next;          // reading: index of the next unread byte
+  size_t end;           // reading: bytes held; writing: bytes waiting to be written
+  int64_t bufferStart;  // the file offset of buffer[0]
+  int64_t sizeLimit;    // writing: the file may not grow past this size
+  int pendingError;     // a read error met by the end-of-file test, reported by the next read
   unsigned char buffer[kByteFileBufferSize];
 };
 
@@ -24,21 +28,33 @@ struct ByteFile {
 void ResetByteFile(ByteFile& file);
 
 // True when `name` is a file that can be opened for reading (a directory is
-// not). Opens and closes it again; failures are not reported.
+// not). Failures are not reported.
 bool CanOpenForReading(const char* name);
 
 void OpenByteFile(ByteFile& file, const char* name, FailStep step);
 // Creates the file or truncates an existing one.
 void CreateByteFile(ByteFile& file, const char* name, FailStep step);
 void EraseFileByName(const char* name, FailStep step);
+// Moves to an absolute offset; a file being read then reads on from there.
 void SeekByteFile(ByteFile& file, int64_t offset, FailStep step);
 void CloseByteFile(ByteFile& file, FailStep step);
 
+// A write that would make the file larger than `size` fails as a full disk
+// does (101), after the bytes that fit.
+void SetSizeLimit(ByteFile& file, int64_t size);
+
+// The offset of the next byte ReadByte gives.
+inline int64_t ReadPosition(const ByteFile& file) { return file.bufferStart + static_cast<int64_t>(file.next); }
+
 // The slow paths of the operations below: the next block of the file, and
-// writing out what the buffer holds.
+// writing out what the buffer holds. They are where a run that reads and
+// writes without pause notices a stop request.
 uint8_t RefillAndReadByte(ByteFile& file, FailStep step);
-bool RefillAtEnd(ByteFile& file);
+bool RefillAndTestEnd(ByteFile& file);
 void FlushBuffer(ByteFile& file);
+// Reads the next block into an empty buffer; at the end of the file the run
+// stops (read past the end).
+void RefillByteFile(ByteFile& file, FailStep step);
 
 inline uint8_t ReadByte(ByteFile& file, FailStep step) {
   if (file.next < file.end) return file.buffer[file.next++];
@@ -48,7 +64,7 @@ inline uint8_t ReadByte(ByteFile& file, FailStep step) {
 // End-of-file test: true when every byte of the file has been read.
 inline bool AtEndOfFile(ByteFile& file) {
   if (file.next < file.end) return false;
-  return RefillAtEnd(file);
+  return RefillAndTestEnd(file);
 }
 
 inline void WriteByte(ByteFile& file, uint8_t byte) {
@@ -59,7 +75,7 @@ inline void WriteByte(ByteFile& file, uint8_t byte) {
 // Windows on the buffers, for code that decodes or encodes many bytes at a
 // time: the bytes of the input buffer not yet read, and the free room of the
 // output buffer. Bytes count as read once consumed, as written once committed;
-// an empty window is refilled or flushed by the byte operations above.
+// an empty window is refilled or flushed by the operations above.
 struct ReadWindow {
   const uint8_t* bytes;
   size_t size;
@@ -76,12 +92,12 @@ inline WriteWindow FreeRoom(ByteFile& file) {
 }
 inline void CommitBytes(ByteFile& file, size_t count) { file.end += count; }
 
+// Copies the next `count` bytes of `from` to `to`, a buffer at a time.
+void CopyBytes(ByteFile& from, ByteFile& to, uint64_t count, FailStep step);
+
 // Writes what every open output file holds in its buffer. Returns 0, or the
 // error code of the write that failed.
 int FlushOpenFiles();
 
 // Closes every open file without reporting anything (after FlushOpenFiles).
 void ReleaseOpenFiles();
-
-// From a signal handler: writes the buffered bytes with async-signal-safe calls only.
-void FlushOpenFilesFromSignal();

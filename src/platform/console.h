@@ -1,17 +1,18 @@
 // The text console: a screen of 80 columns by 25 rows with a cursor (1-based
 // column and row), text output with wrap and scroll, a line input, and the
-// interrupt key. The program links the terminal console, the tests an
-// in-memory one; both keep the screen's rules in one ScreenModel.
+// interrupt key. The program links the terminal console of its system, the
+// tests an in-memory one; both keep the screen's rules in one ScreenModel.
 #pragma once
 
 #include <cstddef>
 
 constexpr int kScreenColumns = 80;
 constexpr int kScreenRows = 25;
-constexpr size_t kLineInputLimit = 126;
+constexpr size_t kLineInputLimit = 126;  // bytes, never splitting a character
 
 // Writes text at the cursor: a carriage return goes to column 1, a line feed
-// one row down (scrolling on the bottom row), other bytes fill cells.
+// one row down (scrolling on the bottom row), each UTF-8 character fills a
+// cell; control characters and invalid bytes show as "?".
 void ConsoleWrite(const char* text, size_t length);
 void ConsoleWriteText(const char* text);
 void ConsoleWriteLineEnd();
@@ -37,10 +38,14 @@ inline void ConsoleMoveCursor(int column, int row) {
 // Reads one line of at most kLineInputLimit bytes into `line`; returns its length.
 size_t ConsoleReadLine(char* line);
 
-// Records the interrupt key; the next console write or read acts on it.
-// Safe to call from a signal handler.
-void ConsoleNoteInterrupt();
+// Drops the keys typed but not yet read.
+void ConsoleDiscardTypeAhead();
 
 // Puts the terminal's modes back as they were before the run.
 void ConsoleRestore();
+
+// For the process's signal handlers (async-signal-safe): the terminal's modes
+// as before the run while the process is stopped or dies at once, and the
+// run's own modes again when it goes on.
 void ConsoleRestoreFromSignal();
+void ConsoleResumeFromSignal();

@@ -1,6 +1,5 @@
-// Run failures: the fixed location of every step that can fail, the mapping of
-// host error numbers onto the program's error codes, and the one routine that
-// reports a failure and ends the run.
+// Run failures: the fixed location of every step that can fail, and the one
+// routine that reports a failure and ends the run.
 #pragma once
 
 #include <cstdint>
@@ -18,6 +17,9 @@ enum class FailStep : uint8_t {
   CloseOutput,
   ConsoleWrite,
   ConsoleRead,
+  SeekInput,
+  HoldMessage,
+  StandardOutput,
 };
 
 // What the failing operation was doing, where the host error alone is ambiguous.
@@ -33,18 +35,14 @@ struct FailLocation {
 };
 FailLocation LocationOf(FailStep step);
 
-// The program's error code for a host error number. `parentMissing` tells a
-// missing directory of the path (3) from a missing file (2) for ENOENT.
-int ErrorCodeFor(int hostError, IoDirection direction, bool parentMissing);
-
 // Writes "Runtime error NNN at SSSS:OOOO." to standard output and ends the
 // process with status `code`. Bytes already written to the output are kept;
 // when those bytes cannot be kept, that earlier write failure is reported
 // in place of this one.
 [[noreturn]] void FailRun(int code, FailStep step);
 
-// Ends the process with `status` after making every written byte durable in
-// its file and restoring the terminal.
+// Ends the run with `status` after making every written byte durable in its
+// file and restoring the terminal.
 [[noreturn]] void EndRun(int status);
 
 // Formats the runtime-error line (with its line end) into `out`; returns its length.

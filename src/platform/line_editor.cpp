@@ -1,18 +1,90 @@
-// Line editing: characters are echoed and kept up to the limit (further ones
-// are dropped without echo), Backspace erases the last, Esc the whole entry,
-// other control keys do nothing, Enter ends the line.
+// Line editing. A character is a whole UTF-8 sequence or one byte that is not
+// part of one; Backspace erases the last character, Esc the whole entry; a
+// character that would pass the limit is dropped without echo. After Esc, an
+// escape sequence that follows at once (ESC [ parameters final byte, or
+// ESC O x: arrow and function keys) is read whole and ignored; a byte that
+// cannot belong to one, such as Enter or Ctrl-C, ends it and counts as a key.
 #include "platform/line_editor.h"
 
+#include <cstring>
+
 #include "platform/console.h"
+#include "platform/stop_requests.h"
 
 namespace {
+
 constexpr uint8_t kInterruptByte = 0x03;
 constexpr uint8_t kBackspace = 0x08;
 constexpr uint8_t kEscape = 0x1B;
 constexpr uint8_t kDelete = 0x7F;
+
+// Bytes read ahead and given back, oldest first.
+uint8_t held[4];
+size_t heldCount;
+
+void Hold(uint8_t byte) {
+  if (heldCount < sizeof held) held[heldCount++] = byte;
+}
+
+int NextByte(bool soon) {
+  if (heldCount == 0) return DeviceNextByte(soon);
+  const uint8_t byte = held[0];
+  std::memmove(held, held + 1, --heldCount);
+  return byte;
+}
+
+// A byte that can end or continue an escape sequence: not a control byte.
+bool InSequence(int byte) { return byte >= 0x20 && byte <= 0x7E; }
+bool FinalByte(int byte) { return byte >= 0x40 && byte <= 0x7E; }
+
+// After an Esc: true when an escape sequence followed, which is consumed.
+bool SkipEscapeSequence() {
+  const int next = NextByte(true);
+  if (next == '[') {
+    for (int byte = NextByte(true); byte >= 0; byte = NextByte(true)) {
+      if (!InSequence(byte)) {
+        Hold(static_cast<uint8_t>(byte));
+        break;
+      }
+      if (FinalByte(byte)) break;
+    }
+    return true;
+  }
+  if (next == 'O') {
+    const int byte = NextByte(true);
+    if (byte >= 0 && !FinalByte(byte)) Hold(static_cast<uint8_t>(byte));
+    return true;
+  }
+  if (next >= 0) Hold(static_cast<uint8_t>(next));  // the next key, typed quickly
+  return false;
+}
+
+// The character that `first` begins: the bytes that follow it at once while
+// they can continue a valid sequence; bytes that turn out not to belong to it
+// are given back.
+Character ReadCharacter(uint8_t first) {
+  Character read = {{static_cast<char>(first)}, 1};
+  const size_t expected = ExpectedLength(first);
+  int after = -1;  // the byte that ended the sequence early, if any
+  while (read.length < expected) {
+    const int byte = NextByte(true);
+    if (byte < 0) break;
+    if ((byte & 0xC0) != 0x80) {  // not a continuation byte
+      after = byte;
+      break;
+    }
+    read.bytes[read.length++] = static_cast<char>(byte);
+  }
+  const size_t length = CharacterLength(read.bytes, read.length);
+  for (size_t i = length; i < read.length; ++i) Hold(static_cast<uint8_t>(read.bytes[i]));
+  if (after >= 0) Hold(static_cast<uint8_t>(after));
+  read.length = static_cast<uint8_t>(length);
+  return read;
+}
+
 }  // namespace
 
-LineKey ClassifyKey(uint8_t byte) {
+LineKey EditingKeyOf(uint8_t byte) {
   switch (byte) {
     case '\r':
     case '\n':
@@ -29,33 +101,47 @@ LineKey ClassifyKey(uint8_t byte) {
   }
 }
 
+LineKey StreamKeyOf(uint8_t byte) {
+  if (byte == '\n') return LineKey::Enter;
+  return byte < 0x20 || byte == kDelete ? LineKey::Ignored : LineKey::Character;
+}
+
 size_t EditLine(char* line) {
+  uint8_t characterLengths[kLineInputLimit];  // of each character kept, in order
+  size_t characters = 0;
   size_t length = 0;
   for (;;) {
-    Key key = DeviceNextKey();
-    switch (key.kind) {
-      case LineKey::Character:
-        if (length < kLineInputLimit) {
-          line[length++] = static_cast<char>(key.byte);
-          DeviceEchoCharacter(key.byte);
-        }
+    const int byte = NextByte(false);
+    switch (byte < 0 ? LineKey::Enter : DeviceKeyOf(static_cast<uint8_t>(byte))) {
+      case LineKey::Character: {
+        const Character typed = ReadCharacter(static_cast<uint8_t>(byte));
+        if (length + typed.length > kLineInputLimit) break;
+        std::memcpy(line + length, typed.bytes, typed.length);
+        length += typed.length;
+        characterLengths[characters++] = typed.length;
+        DeviceEchoCharacter(typed);
         break;
+      }
       case LineKey::EraseLast:
-        if (length > 0) {
-          --length;
+        if (characters > 0) {
+          length -= characterLengths[--characters];
           DeviceEchoErase();
         }
         break;
       case LineKey::EraseAll:
-        for (; length > 0; --length) DeviceEchoErase();
+        if (SkipEscapeSequence()) break;
+        for (; characters > 0; --characters) DeviceEchoErase();
+        length = 0;
         break;
       case LineKey::Enter:
         DeviceEchoLineEnd();
         return length;
       case LineKey::Interrupt:
-        DeviceInterrupt();
+        EndByInterrupt();
       case LineKey::Ignored:
         break;
     }
   }
 }
+
+void DiscardHeldBytes() { heldCount = 0; }

@@ -1,4 +1,5 @@
-// The line input's editing rules, shared by every console.
+// The line input's rules, shared by every console: UTF-8 characters kept and
+// echoed whole, Backspace and Esc, escape sequences ignored, the length limit.
 #pragma once
 
 #include <cstddef>
@@ -6,9 +7,16 @@
 
 #include "platform/console_device.h"
 
-// The meaning of a key byte typed at a terminal.
-LineKey ClassifyKey(uint8_t byte);
+// A byte typed at a terminal or console: Enter, Backspace (BS or DEL), Esc,
+// Ctrl-C; other control bytes are ignored, the rest is text.
+LineKey EditingKeyOf(uint8_t byte);
+// A byte of a line read from a stream: LF ends it, control bytes are dropped.
+LineKey StreamKeyOf(uint8_t byte);
 
-// Reads keys until Enter, echoing and editing; keeps at most kLineInputLimit
-// bytes in `line` and returns the length.
+// Reads keys until Enter (or the end of the input), echoing and editing;
+// keeps at most kLineInputLimit bytes in `line`, never part of a character,
+// and returns the length. Ctrl-C ends the run (EndByInterrupt).
 size_t EditLine(char* line);
+
+// Forgets bytes read ahead of the line editor (with the type-ahead).
+void DiscardHeldBytes();

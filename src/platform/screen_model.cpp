@@ -1,35 +1,51 @@
 // Screen model rules (see screen_model.h).
 #include "platform/screen_model.h"
 
-#include <cstring>
+#include "platform/stop_requests.h"
 
 PendingMove pendingMove;
 
-void ApplyPendingMove(ScreenModel& screen) {
-  if (!pendingMove.pending) return;
-  pendingMove.pending = false;
-  MoveCursor(screen, pendingMove.column, pendingMove.row);
-}
-
 namespace {
 
-void ScrollUp(ScreenModel& screen) {
-  std::memmove(screen.cells[0], screen.cells[1], sizeof screen.cells - sizeof screen.cells[0]);
-  std::memset(screen.cells[kScreenRows - 1], ' ', kScreenColumns);
+constexpr Character kBlank = {{' '}, 1};
+
+void BlankRow(ScreenModel& screen, int row) {
+  for (Character& cell : screen.cells[row - 1]) cell = kBlank;
+}
+
+void LineFeed(ScreenModel& screen) {
+  if (screen.row < kScreenRows) {
+    ++screen.row;
+    return;
+  }
+  for (int row = 1; row < kScreenRows; ++row) {
+    for (int column = 0; column < kScreenColumns; ++column) {
+      screen.cells[row - 1][column] = screen.cells[row][column];
+    }
+  }
+  BlankRow(screen, kScreenRows);
 }
 
 }  // namespace
 
 void ClearScreen(ScreenModel& screen, int column, int row) {
-  std::memset(screen.cells, ' ', sizeof screen.cells);
+  for (int r = 1; r <= kScreenRows; ++r) BlankRow(screen, r);
   screen.column = column;
   screen.row = row;
 }
 
-char ShownAs(uint8_t byte) { return byte < 0x20 || byte == 0x7F ? '?' : static_cast<char>(byte); }
+bool BeginConsoleOperation(ScreenModel& screen) {
+  ActOnStopRequests();
+  if (!pendingMove.pending) return false;
+  pendingMove.pending = false;
+  const int column = screen.column;
+  const int row = screen.row;
+  MoveCursor(screen, pendingMove.column, pendingMove.row);
+  return column != screen.column || row != screen.row;
+}
 
-bool PutCharacter(ScreenModel& screen, uint8_t byte) {
-  screen.cells[screen.row - 1][screen.column - 1] = ShownAs(byte);
+bool PutCharacter(ScreenModel& screen, const Character& shown) {
+  screen.cells[screen.row - 1][screen.column - 1] = shown;
   if (screen.column < kScreenColumns) {
     ++screen.column;
     return false;
@@ -39,14 +55,23 @@ bool PutCharacter(ScreenModel& screen, uint8_t byte) {
   return true;
 }
 
-void CarriageReturn(ScreenModel& screen) { screen.column = 1; }
-
-void LineFeed(ScreenModel& screen) {
-  if (screen.row < kScreenRows) {
-    ++screen.row;
-  } else {
-    ScrollUp(screen);
+WrittenCharacter WriteCharacter(ScreenModel& screen, const char* text, size_t available) {
+  if (text[0] == '\r') {
+    screen.column = 1;
+    return {Written::CarriageReturn, 1, {}};
   }
+  if (text[0] == '\n') {
+    LineFeed(screen);
+    return {Written::LineFeed, 1, {}};
+  }
+  const size_t length = CharacterLength(text, available);
+  const Character shown = ShownForm(text, length);
+  const bool wrapped = PutCharacter(screen, shown);
+  return {wrapped ? Written::WrappedCharacter : Written::Character, length, shown};
+}
+
+void WriteText(ScreenModel& screen, const char* text, size_t length) {
+  for (size_t i = 0; i < length;) i += WriteCharacter(screen, text + i, length - i).length;
 }
 
 bool MoveCursor(ScreenModel& screen, int column, int row) {
@@ -65,12 +90,17 @@ bool EraseBack(ScreenModel& screen) {
   } else {
     return false;
   }
-  screen.cells[screen.row - 1][screen.column - 1] = ' ';
+  screen.cells[screen.row - 1][screen.column - 1] = kBlank;
   return true;
 }
 
 std::string RowText(const ScreenModel& screen, int row) {
-  std::string text(screen.cells[row - 1], kScreenColumns);
-  text.erase(text.find_last_not_of(' ') + 1);
+  std::string text;
+  size_t kept = 0;  // length up to the last cell that is not blank
+  for (const Character& cell : screen.cells[row - 1]) {
+    text.append(cell.bytes, cell.length);
+    if (!(cell.length == 1 && cell.bytes[0] == ' ')) kept = text.size();
+  }
+  text.resize(kept);
   return text;
 }

@@ -1,20 +1,23 @@
 // The terminal console: the screen and keyboard are the controlling terminal
 // (/dev/tty), so redirecting the standard streams changes neither. Row 25 of
 // the screen is the terminal's bottom row; the cursor wraps after column 80
-// also on a wider terminal. The terminal is in raw mode only while a line is
-// read, and is put back on every way out.
+// also on a wider terminal. From the first console operation to the end of
+// the run the terminal does not echo (the program echoes what it reads, and
+// keys typed ahead are not shown twice), and it is in raw mode while a line
+// is read; its modes are put back on every way out, and while the process is
+// stopped (Ctrl-Z).
 //
 // Sent to the terminal, besides the text itself:
 //   CR LF                      line end, and the wrap after column 80
 //   ESC [ row ; column H       cursor position, sent only before the next text or line read
 //   BS SP BS                   erase the character before the cursor
 //   ESC [ A  ESC [ 80 G        up to column 80 of the row above (erase across a wrap)
-// Read from the keyboard: ESC [ ... final byte and ESC O x are escape
-// sequences (arrow and function keys), read whole and ignored; any other Esc
-// is the Esc key.
+// Read from the keyboard: bytes, which the line editor takes apart; in raw
+// mode the terminal's suspend key (Ctrl-Z) stops the process as SIGTSTP does.
 //
-// Without a terminal, text goes to standard output (line ends as LF, cursor
-// moves as spaces or a new line) and lines come from standard input.
+// Without a terminal, text goes to standard output as a stream (line ends as
+// LF, cursor moves as spaces or a new line and spaces, no break inserted at
+// column 80) and lines come from standard input.
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -29,42 +32,68 @@
 #include "platform/console.h"
 #include "platform/console_device.h"
 #include "platform/failure.h"
+#include "platform/host_files.h"
 #include "platform/line_editor.h"
 #include "platform/screen_model.h"
+#include "platform/stop_requests.h"
 
 namespace {
 
 enum class Mode : uint8_t { Unopened, Terminal, StandardStreams };
 
-constexpr int kEscapeWaitMs = 100;
+constexpr int kKeyWaitMs = 100;  // tells a lone Esc from an escape sequence
 
 struct TerminalConsole {
   Mode mode;
-  int fd;                             // the terminal, or -1
-  struct termios saved;               // modes before the run
-  volatile sig_atomic_t rawActive;    // raw mode is set and must be undone
+  int fd;                          // the terminal, or -1
+  struct termios saved;            // modes before the run
+  struct termios quiet;            // the run's modes outside a line read: no echo
+  struct termios raw;              // while a line is read
+  volatile sig_atomic_t modesSet;  // the terminal's modes are the run's and must be put back
+  volatile sig_atomic_t reading;   // raw mode is the one in force
   ScreenModel screen;
-  bool moveDue;                       // the terminal's cursor still has to follow a move
-  int streamColumn;                   // standard output: column of its current line
-  char out[2048];                     // one terminal write per console operation
+  bool moveDue;                    // the terminal's cursor still has to follow a move
+  int streamColumn;                // standard output: column of its current line
+  char out[2048];                  // one terminal write per console operation
   size_t outLength;
-  int heldKey;                        // a key read after an Esc, or -1
-  unsigned char in[4096];             // standard input, read ahead
+  unsigned char in[4096];          // standard input, read ahead
   size_t inNext;
   size_t inEnd;
 };
 
 TerminalConsole console;
-volatile sig_atomic_t interruptNoted;
+
+[[noreturn]] void FailConsole(int hostError, IoDirection direction) {
+  FailRun(ErrorCodeFor(hostError, direction, nullptr),
+          direction == IoDirection::Writing ? FailStep::ConsoleWrite : FailStep::ConsoleRead);
+}
+
+// Sets the terminal's modes, again after an interruption.
+void SetModes(const struct termios& modes) {
+  while (tcsetattr(console.fd, TCSANOW, &modes) != 0) {
+    if (errno != EINTR) FailConsole(errno, IoDirection::Reading);
+    ActOnStopRequests();
+  }
+}
 
 void OpenConsole() {
   if (console.mode != Mode::Unopened) return;
   ClearScreen(console.screen, 1, kScreenRows);
   console.streamColumn = 1;
-  console.heldKey = -1;
   console.fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (console.fd >= 0 && tcgetattr(console.fd, &console.saved) == 0) {
     console.mode = Mode::Terminal;
+    console.quiet = console.saved;
+    console.quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL);
+    console.raw = console.quiet;
+    console.raw.c_iflag &= ~static_cast<tcflag_t>(BRKINT | ICRNL | INPCK | ISTRIP | IXON);
+    console.raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+    console.raw.c_cflag |= CS8;
+    console.raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | IEXTEN | ISIG);
+    console.raw.c_cc[VMIN] = 1;
+    console.raw.c_cc[VTIME] = 0;
+    console.modesSet = 1;
+    SetModes(console.quiet);
     return;
   }
   if (console.fd >= 0) close(console.fd);
@@ -73,15 +102,18 @@ void OpenConsole() {
 }
 
 void Send() {
-  int fd = console.mode == Mode::Terminal ? console.fd : STDOUT_FILENO;
+  const int fd = console.mode == Mode::Terminal ? console.fd : STDOUT_FILENO;
   size_t done = 0;
   while (done < console.outLength) {
     ssize_t count = write(fd, console.out + done, console.outLength - done);
-    if (count < 0 && errno == EINTR) continue;
+    if (count < 0 && errno == EINTR) {
+      ActOnStopRequests();
+      continue;
+    }
     if (count <= 0) {
       console.outLength = 0;
-      FailRun(count == 0 ? kWriteIncomplete : ErrorCodeFor(errno, IoDirection::Writing, false),
-              FailStep::ConsoleWrite);
+      if (count == 0) FailRun(kWriteIncomplete, FailStep::ConsoleWrite);
+      FailConsole(errno, IoDirection::Writing);
     }
     done += static_cast<size_t>(count);
   }
@@ -103,16 +135,16 @@ int TerminalRows() {
   return kScreenRows;
 }
 
-// Brings the terminal's cursor to the screen model's, before anything is shown.
+// Brings the terminal's cursor to the screen model's after a move: an escape
+// sequence on a terminal, spaces (after a new line when going back) on a stream.
 void FollowCursor() {
+  if (!console.moveDue) return;
+  console.moveDue = false;
   if (console.mode == Mode::Terminal) {
-    if (!console.moveDue) return;
     int row = console.screen.row + TerminalRows() - kScreenRows;
     char move[32];
-    int length = std::snprintf(move, sizeof move, "\x1b[%d;%dH", row < 1 ? 1 : row,
-                               console.screen.column);
+    int length = std::snprintf(move, sizeof move, "\x1b[%d;%dH", row < 1 ? 1 : row, console.screen.column);
     Emit(move, static_cast<size_t>(length));
-    console.moveDue = false;
     return;
   }
   if (console.screen.column < console.streamColumn) {
@@ -122,56 +154,32 @@ void FollowCursor() {
   for (; console.streamColumn < console.screen.column; ++console.streamColumn) EmitText(" ");
 }
 
-void ShowByte(uint8_t byte) {
-  if (byte == '\r') {
-    if (console.mode == Mode::Terminal) {
-      FollowCursor();
-      EmitText("\r");
-    }
-    CarriageReturn(console.screen);
-  } else if (byte == '\n') {
-    if (console.mode == Mode::Terminal) FollowCursor();
-    EmitText("\n");
-    console.streamColumn = 1;
-    LineFeed(console.screen);
-  } else {
-    FollowCursor();
-    char shown = ShownAs(byte);
-    Emit(&shown, 1);
-    ++console.streamColumn;
-    if (PutCharacter(console.screen, byte) && console.mode == Mode::Terminal) EmitText("\r\n");
-  }
-}
-
-// Every console operation starts here: the interrupt key, then the cursor moves
-// made since the last operation.
-void BeginOperation() {
-  if (interruptNoted) DeviceInterrupt();
+void Begin() {
   OpenConsole();
-  int column = console.screen.column;
-  int row = console.screen.row;
-  ApplyPendingMove(console.screen);
-  if (column != console.screen.column || row != console.screen.row) console.moveDue = true;
+  if (BeginConsoleOperation(console.screen)) console.moveDue = true;
+  FollowCursor();
 }
 
-void SetRawMode() {
-  struct termios raw = console.saved;
-  raw.c_iflag &= ~static_cast<tcflag_t>(BRKINT | ICRNL | INPCK | ISTRIP | IXON);
-  raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
-  raw.c_cflag |= CS8;
-  raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ICANON | IEXTEN | ISIG);
-  raw.c_cc[VMIN] = 1;
-  raw.c_cc[VTIME] = 0;
-  console.rawActive = 1;
-  if (tcsetattr(console.fd, TCSADRAIN, &raw) != 0) {
-    FailRun(ErrorCodeFor(errno, IoDirection::Reading, false), FailStep::ConsoleRead);
+// Shows the first character of `text` and returns its length in bytes.
+size_t Show(const char* text, size_t available) {
+  const WrittenCharacter written = WriteCharacter(console.screen, text, available);
+  const bool terminal = console.mode == Mode::Terminal;
+  switch (written.kind) {
+    case Written::CarriageReturn:
+      if (terminal) EmitText("\r");
+      break;
+    case Written::LineFeed:
+      EmitText("\n");
+      console.streamColumn = 1;
+      break;
+    case Written::Character:
+    case Written::WrappedCharacter:
+      Emit(written.shown.bytes, written.shown.length);
+      ++console.streamColumn;
+      if (terminal && written.kind == Written::WrappedCharacter) EmitText("\r\n");
+      break;
   }
-}
-
-void UnsetRawMode() {
-  if (!console.rawActive) return;
-  tcsetattr(console.fd, TCSADRAIN, &console.saved);
-  console.rawActive = 0;
+  return written.length;
 }
 
 // One byte from the terminal; -1 at its end (hang-up) or when `waitMs` passed
@@ -181,132 +189,115 @@ int ReadTerminalByte(int waitMs) {
     if (waitMs >= 0) {
       struct pollfd ready = {console.fd, POLLIN, 0};
       int count = poll(&ready, 1, waitMs);
-      if (count < 0 && errno == EINTR) continue;
+      if (count < 0 && errno == EINTR) {
+        ActOnStopRequests();
+        continue;
+      }
       if (count <= 0) return -1;
     }
     unsigned char byte;
     ssize_t count = read(console.fd, &byte, 1);
     if (count == 1) return byte;
     if (count == 0) return -1;
-    if (errno != EINTR) {
-      FailRun(ErrorCodeFor(errno, IoDirection::Reading, false), FailStep::ConsoleRead);
-    }
-    if (interruptNoted) DeviceInterrupt();
+    if (errno != EINTR) FailConsole(errno, IoDirection::Reading);
+    ActOnStopRequests();
   }
 }
 
-// After an Esc: true when an escape sequence (ESC [ ... or ESC O x) followed,
-// which is then consumed. Any other byte stays for the next key, so that Esc
-// typed quickly before text still erases the entry.
-bool SkipEscapeSequence() {
-  int next = ReadTerminalByte(kEscapeWaitMs);
-  if (next < 0) return false;
-  if (next == '[') {
-    for (int byte = ReadTerminalByte(kEscapeWaitMs); byte >= 0 && (byte < 0x40 || byte > 0x7E);
-         byte = ReadTerminalByte(kEscapeWaitMs)) {
-    }
-    return true;
-  }
-  if (next == 'O') {
-    ReadTerminalByte(kEscapeWaitMs);
-    return true;
-  }
-  console.heldKey = next;
-  return false;
-}
-
-Key NextTerminalKey() {
-  int byte = console.heldKey >= 0 ? console.heldKey : ReadTerminalByte(-1);
-  console.heldKey = -1;
-  if (byte < 0) return {LineKey::Enter, 0};
-  LineKey kind = ClassifyKey(static_cast<uint8_t>(byte));
-  if (kind == LineKey::EraseAll && SkipEscapeSequence()) kind = LineKey::Ignored;
-  return {kind, static_cast<uint8_t>(byte)};
-}
-
-// Standard input: LF (or the end of input) ends the line, control bytes are dropped.
-Key NextStreamKey() {
+// One byte of standard input, read ahead a block at a time; -1 at its end.
+int ReadStreamByte() {
   if (console.inNext == console.inEnd) {
     ssize_t count;
-    for (;;) {
-      count = read(STDIN_FILENO, console.in, sizeof console.in);
-      if (count >= 0 || errno != EINTR) break;
-      if (interruptNoted) return {LineKey::Interrupt, 0};
+    while ((count = read(STDIN_FILENO, console.in, sizeof console.in)) < 0 && errno == EINTR) {
+      ActOnStopRequests();
     }
-    if (count < 0 && errno != EBADF) {
-      FailRun(ErrorCodeFor(errno, IoDirection::Reading, false), FailStep::ConsoleRead);
-    }
-    if (count <= 0) return {LineKey::Enter, 0};
+    if (count < 0 && errno != EBADF) FailConsole(errno, IoDirection::Reading);
+    if (count <= 0) return -1;
     console.inNext = 0;
     console.inEnd = static_cast<size_t>(count);
   }
-  uint8_t byte = console.in[console.inNext++];
-  if (byte == '\n') return {LineKey::Enter, byte};
-  if (byte < 0x20 || byte == 0x7F) return {LineKey::Ignored, byte};
-  return {LineKey::Character, byte};
+  return console.in[console.inNext++];
 }
 
 }  // namespace
 
 void ConsoleWrite(const char* text, size_t length) {
-  BeginOperation();
-  for (size_t i = 0; i < length; ++i) ShowByte(static_cast<uint8_t>(text[i]));
+  Begin();
+  for (size_t i = 0; i < length;) i += Show(text + i, length - i);
   Send();
 }
 
-void ConsoleWriteText(const char* text) { ConsoleWrite(text, std::strlen(text)); }
-
-void ConsoleWriteLineEnd() { ConsoleWrite("\r\n", 2); }
-
 size_t ConsoleReadLine(char* line) {
-  BeginOperation();
-  if (console.mode == Mode::Terminal) SetRawMode();
+  Begin();
+  Send();  // the cursor stands where the line is typed
+  if (console.mode == Mode::Terminal) {
+    console.reading = 1;
+    SetModes(console.raw);
+  }
   size_t length = EditLine(line);
-  UnsetRawMode();
+  if (console.mode == Mode::Terminal) {
+    console.reading = 0;
+    SetModes(console.quiet);
+  }
   return length;
 }
 
-void ConsoleNoteInterrupt() { interruptNoted = 1; }
+void ConsoleDiscardTypeAhead() {
+  DiscardHeldBytes();
+  console.inNext = console.inEnd;
+  if (console.mode == Mode::Terminal) tcflush(console.fd, TCIFLUSH);
+}
 
 void ConsoleRestore() {
-  if (console.mode == Mode::Terminal) UnsetRawMode();
+  if (console.mode != Mode::Terminal || !console.modesSet) return;
+  console.modesSet = 0;
+  console.reading = 0;
+  while (tcsetattr(console.fd, TCSANOW, &console.saved) != 0 && errno == EINTR) {
+  }
 }
 
 void ConsoleRestoreFromSignal() {
-  if (console.rawActive) tcsetattr(console.fd, TCSANOW, &console.saved);
+  if (console.modesSet) tcsetattr(console.fd, TCSANOW, &console.saved);
 }
 
-Key DeviceNextKey() {
-  return console.mode == Mode::Terminal ? NextTerminalKey() : NextStreamKey();
+void ConsoleResumeFromSignal() {
+  if (console.modesSet) tcsetattr(console.fd, TCSANOW, console.reading ? &console.raw : &console.quiet);
 }
 
-void DeviceEchoCharacter(uint8_t byte) {
+int DeviceNextByte(bool soon) {
+  if (console.mode != Mode::Terminal) return ReadStreamByte();  // a line's bytes are all there
+  for (;;) {
+    int byte = ReadTerminalByte(soon ? kKeyWaitMs : -1);
+    // With ISIG off the suspend key arrives as a byte: it stops the process
+    // as it would outside the line read, and the line goes on after fg.
+    if (byte < 0 || (console.saved.c_lflag & ISIG) == 0 || byte != console.saved.c_cc[VSUSP] ||
+        byte == _POSIX_VDISABLE) {
+      return byte;
+    }
+    raise(SIGTSTP);
+  }
+}
+
+LineKey DeviceKeyOf(uint8_t byte) {
+  return console.mode == Mode::Terminal ? EditingKeyOf(byte) : StreamKeyOf(byte);
+}
+
+void DeviceEchoCharacter(const Character& character) {
   if (console.mode != Mode::Terminal) return;  // standard input is not typed on the screen
-  ShowByte(byte);
+  Show(character.bytes, character.length);
   Send();
 }
 
 void DeviceEchoErase() {
   if (console.mode != Mode::Terminal) return;
-  FollowCursor();
-  int row = console.screen.row;
+  const int row = console.screen.row;
   if (!EraseBack(console.screen)) return;
   EmitText(console.screen.row == row ? "\b \b" : "\x1b[A\x1b[80G \x1b[80G");
   Send();
 }
 
 void DeviceEchoLineEnd() {
-  ShowByte('\r');
-  ShowByte('\n');
+  Show("\r", 1);
+  Show("\n", 1);
   Send();
-}
-
-void DeviceInterrupt() {
-  interruptNoted = 0;
-  console.heldKey = -1;
-  if (console.mode == Mode::Terminal) tcflush(console.fd, TCIFLUSH);  // type-ahead is discarded
-  UnsetRawMode();
-  ConsoleWriteText("^C");
-  ConsoleWriteLineEnd();
-  EndRun(255);
 }

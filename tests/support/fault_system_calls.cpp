@@ -6,7 +6,7 @@
 
 #include <cerrno>
 
-#include "platform/system_calls.h"
+#include "platform/system_calls_posix.h"
 
 namespace {
 constexpr int kCalls = 6;

@@ -1,11 +1,9 @@
-// In-memory console: the screen model is the whole screen.
+// In-memory console: the screen model is the whole screen, the keys come from
+// a queue, and the rules are the shared ones the program ships.
 #include "memory_console.h"
-
-#include <cstring>
 
 #include "platform/console.h"
 #include "platform/console_device.h"
-#include "platform/failure.h"
 #include "platform/line_editor.h"
 #include "platform/screen_model.h"
 
@@ -15,17 +13,6 @@ std::string keys;
 size_t nextKey;
 std::vector<std::pair<int, int>> cursorAtReads;
 int writes;
-volatile int interruptNoted;
-
-void Show(uint8_t byte) {
-  if (byte == '\r') {
-    CarriageReturn(screen);
-  } else if (byte == '\n') {
-    LineFeed(screen);
-  } else {
-    PutCharacter(screen, byte);
-  }
-}
 }  // namespace
 
 void MemoryConsoleReset(int column, int row) {
@@ -35,7 +22,7 @@ void MemoryConsoleReset(int column, int row) {
   nextKey = 0;
   cursorAtReads.clear();
   writes = 0;
-  interruptNoted = 0;
+  DiscardHeldBytes();
 }
 
 void MemoryConsoleType(const std::string& typed) { keys += typed; }
@@ -50,50 +37,43 @@ std::string MemoryScreenRow(int row) { return RowText(screen, row); }
 int MemoryConsoleWrites() { return writes; }
 
 int MemoryCursorColumn() {
-  ApplyPendingMove(screen);
+  if (pendingMove.pending) MoveCursor(screen, pendingMove.column, pendingMove.row);
+  pendingMove.pending = false;
   return screen.column;
 }
 int MemoryCursorRow() {
-  ApplyPendingMove(screen);
+  MemoryCursorColumn();
   return screen.row;
 }
 const std::vector<std::pair<int, int>>& MemoryCursorAtReads() { return cursorAtReads; }
 
 void ConsoleWrite(const char* text, size_t length) {
-  if (interruptNoted) DeviceInterrupt();
-  ApplyPendingMove(screen);
+  BeginConsoleOperation(screen);
   ++writes;
-  for (size_t i = 0; i < length; ++i) Show(static_cast<uint8_t>(text[i]));
+  WriteText(screen, text, length);
 }
 
-void ConsoleWriteText(const char* text) { ConsoleWrite(text, std::strlen(text)); }
-void ConsoleWriteLineEnd() { ConsoleWrite("\r\n", 2); }
-
 size_t ConsoleReadLine(char* line) {
-  if (interruptNoted) DeviceInterrupt();
-  ApplyPendingMove(screen);
+  BeginConsoleOperation(screen);
   cursorAtReads.emplace_back(screen.column, screen.row);
   return EditLine(line);
 }
 
-void ConsoleNoteInterrupt() { interruptNoted = 1; }
+void ConsoleDiscardTypeAhead() {
+  DiscardHeldBytes();
+  nextKey = keys.size();
+}
 void ConsoleRestore() {}
 void ConsoleRestoreFromSignal() {}
+void ConsoleResumeFromSignal() {}
 
-Key DeviceNextKey() {
-  if (nextKey == keys.size()) return {LineKey::Enter, 0};
-  uint8_t byte = static_cast<uint8_t>(keys[nextKey++]);
-  return {ClassifyKey(byte), byte};
+// The queue holds every key at once: a byte that belongs to a key comes "soon".
+int DeviceNextByte(bool) {
+  if (nextKey == keys.size()) return -1;
+  return static_cast<uint8_t>(keys[nextKey++]);
 }
+LineKey DeviceKeyOf(uint8_t byte) { return EditingKeyOf(byte); }
 
-void DeviceEchoCharacter(uint8_t byte) { Show(byte); }
+void DeviceEchoCharacter(const Character& character) { PutCharacter(screen, character); }
 void DeviceEchoErase() { EraseBack(screen); }
 void DeviceEchoLineEnd() { ConsoleWriteLineEnd(); }
-
-void DeviceInterrupt() {
-  interruptNoted = 0;
-  nextKey = keys.size();  // type-ahead is discarded
-  ConsoleWriteText("^C");
-  ConsoleWriteLineEnd();
-  EndRun(255);
-}

@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "platform/process.h"
+#include "platform/stop_requests.h"
 #include "run/run_conversion.h"
 
 namespace {
@@ -25,6 +26,8 @@ void StartProcess() {}
 
 void QuitProcess(int status) { throw RunEnded{status}; }
 
+void QuitProcessBySignal(int signal) { throw RunEnded{128 + signal}; }
+
 int RunProgram(const std::vector<std::string>& arguments) {
   std::vector<std::string> words = {"tapemill"};
   words.insert(words.end(), arguments.begin(), arguments.end());
@@ -37,6 +40,7 @@ int RunProgram(const std::vector<std::string>& arguments) {
   int savedOutput = dup(STDOUT_FILENO);
   dup2(fileno(caught), STDOUT_FILENO);
   int status = -1;
+  ResetStopRequests();
   try {
     RunConversion(static_cast<int>(words.size()), argv.data());
   } catch (const RunEnded& ended) {

@@ -1,5 +1,6 @@
 // The process as the tests see it: ending the run throws RunEnded, which
-// RunProgram catches, so a whole run can be checked inside one test.
+// RunProgram catches, so a whole run can be checked inside one test. A run
+// ended by a signal gives 128 + the signal's number.
 #pragma once
 
 #include <string>

@@ -1,0 +1,39 @@
+// The host system's file calls behind the byte files, one variant for POSIX
+// systems (host_files_posix.cpp) and one for Windows (host_files_win32.cpp),
+// chosen at link time. Names are UTF-8. A call that fails leaves the host's
+// error number for LastHostError(); a call the run waits in acts on a noted
+// stop when it is interrupted, and otherwise never fails for that reason.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/failure.h"
+
+using HostFile = intptr_t;
+constexpr HostFile kNoHostFile = -1;
+
+// Open for reading only; create (or truncate) for writing; kNoHostFile on failure.
+HostFile HostOpenForReading(const char* name);
+HostFile HostCreate(const char* name);
+bool HostErase(const char* name);
+// Bytes transferred (a read gives 0 at the end of the file), or -1.
+ptrdiff_t HostRead(HostFile file, void* buffer, size_t count);
+ptrdiff_t HostWrite(HostFile file, const void* buffer, size_t count);
+bool HostSeek(HostFile file, int64_t offset);
+bool HostClose(HostFile file);
+// A file that can be read again after a seek (a regular file, not a pipe).
+bool HostIsSeekable(HostFile file);
+
+// True when `name` names something that can be opened for reading and is not
+// a directory. Regular files are opened and closed again; anything else (a
+// pipe, a device) is judged without opening it, since opening has effects.
+bool HostCanOpenForReading(const char* name);
+
+int LastHostError();
+
+// The program's error code for a host error met at `name` (or null).
+int ErrorCodeFor(int hostError, IoDirection direction, const char* name);
+
+// Writes to standard output; false when not all of it could be written.
+bool WriteStandardOutput(const char* text, size_t length);

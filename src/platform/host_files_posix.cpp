@@ -1,0 +1,129 @@
+// The host file calls on POSIX systems, over the system-call seam (which the
+// tests replace to make a chosen call fail). An interrupted call (EINTR)
+// acts on a noted stop and is otherwise made again.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+
+#include "platform/host_files.h"
+#include "platform/stop_requests.h"
+#include "platform/system_calls_posix.h"
+
+namespace {
+
+int lastError;
+
+// Makes `call` until it is not interrupted; on failure keeps errno.
+template <typename Call>
+auto Uninterrupted(Call call) {
+  for (;;) {
+    auto result = call();
+    if (result >= 0 || errno != EINTR) {
+      if (result < 0) lastError = errno;
+      return result;
+    }
+    ActOnStopRequests();
+  }
+}
+
+HostFile Open(const char* name, int flags, mode_t mode) {
+  return Uninterrupted([&] { return SysOpen(name, flags | O_CLOEXEC | O_NOCTTY, mode); });
+}
+
+// True when the directory part of `name` does not exist, which makes an
+// ENOENT a missing path rather than a missing file. (A directory part that
+// is a file gives ENOTDIR, not ENOENT.)
+bool ParentMissing(const char* name) {
+  std::string parent(name);
+  size_t slash = parent.find_last_of('/');
+  if (slash == std::string::npos) return false;
+  parent.resize(slash == 0 ? 1 : slash);
+  struct stat info;
+  return stat(parent.c_str(), &info) != 0;
+}
+
+struct HostErrorCode {
+  int hostError;
+  int code;
+};
+
+// Host errors whose code does not depend on the direction of the transfer.
+constexpr HostErrorCode kHostErrors[] = {
+    {ENOENT, 2},  {ENOTDIR, 3},  {EMFILE, 4},  {ENFILE, 4},   {EACCES, 5},
+    {EPERM, 5},   {EISDIR, 5},   {EROFS, 150}, {ENOSPC, kWriteIncomplete},
+    {EDQUOT, kWriteIncomplete},  {EFBIG, kWriteIncomplete},
+};
+constexpr int kDeviceWriteFault = 160;
+constexpr int kDeviceReadFault = 161;
+
+}  // namespace
+
+HostFile HostOpenForReading(const char* name) { return Open(name, O_RDONLY, 0); }
+
+HostFile HostCreate(const char* name) { return Open(name, O_WRONLY | O_CREAT | O_TRUNC, 0666); }
+
+bool HostErase(const char* name) { return Uninterrupted([&] { return SysUnlink(name); }) == 0; }
+
+ptrdiff_t HostRead(HostFile file, void* buffer, size_t count) {
+  return Uninterrupted([&] { return SysRead(static_cast<int>(file), buffer, count); });
+}
+
+ptrdiff_t HostWrite(HostFile file, const void* buffer, size_t count) {
+  return Uninterrupted([&] { return SysWrite(static_cast<int>(file), buffer, count); });
+}
+
+bool HostSeek(HostFile file, int64_t offset) {
+  return Uninterrupted([&] { return SysSeek(static_cast<int>(file), static_cast<off_t>(offset), SEEK_SET); }) >= 0;
+}
+
+bool HostClose(HostFile file) {
+  // After an interrupted close the descriptor is gone all the same: not made again.
+  if (SysClose(static_cast<int>(file)) == 0 || errno == EINTR) return true;
+  lastError = errno;
+  return false;
+}
+
+bool HostIsSeekable(HostFile file) {
+  struct stat info;
+  return fstat(static_cast<int>(file), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+bool HostCanOpenForReading(const char* name) {
+  struct stat info;
+  if (stat(name, &info) != 0 || S_ISDIR(info.st_mode) || S_ISSOCK(info.st_mode)) return false;
+  // Opening a pipe would cut off a writer that waits on it, and opening a
+  // device can act on it: those are judged by their permissions alone.
+  if (!S_ISREG(info.st_mode)) return access(name, R_OK) == 0;
+  int fd = SysOpen(name, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0);
+  if (fd < 0) return false;
+  SysClose(fd);
+  return true;
+}
+
+int LastHostError() { return lastError; }
+
+int ErrorCodeFor(int hostError, IoDirection direction, const char* name) {
+  if (hostError == ENOENT && name != nullptr && ParentMissing(name)) return 3;
+  if (hostError == EIO) return direction == IoDirection::Writing ? kDeviceWriteFault : kDeviceReadFault;
+  for (const HostErrorCode& entry : kHostErrors) {
+    if (entry.hostError == hostError) return entry.code;
+  }
+  return hostError;
+}
+
+bool WriteStandardOutput(const char* text, size_t length) {
+  while (length > 0) {
+    ssize_t count = write(STDOUT_FILENO, text, length);
+    if (count < 0 && errno == EINTR) {
+      ActOnStopRequests();
+      continue;
+    }
+    if (count <= 0) return false;
+    text += count;
+    length -= static_cast<size_t>(count);
+  }
+  return true;
+}

@@ -1,0 +1,120 @@
+// The program's process on POSIX systems: standard streams, signals, exit.
+//
+// SIGINT is the interrupt key. The signals that end a process (SIGTERM,
+// SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGXCPU, SIGVTALRM, SIGPROF and
+// the others below) are noted and acted on by the run at once where it waits,
+// or at its next buffer refill or flush: the output's buffered bytes are
+// written and the terminal's modes put back, then the signal ends the process
+// with its default action. A second such signal ends it at once. Handlers are
+// installed without SA_RESTART, so a wait in a host call is interrupted.
+// A signal ignored when the program starts stays ignored (nohup, background
+// jobs). SIGPIPE and SIGXFSZ are ignored so that a closed pipe or a file-size
+// limit shows as a failed write (EPIPE, EFBIG). SIGTSTP puts the terminal's
+// modes back before the process stops; SIGCONT sets the run's modes again.
+#include "platform/process.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+
+#include "platform/console.h"
+#include "platform/stop_requests.h"
+
+namespace {
+
+constexpr int kEndingSignals[] = {
+    SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGXCPU, SIGVTALRM, SIGPROF,
+#ifdef SIGPOLL
+    SIGPOLL,
+#endif
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+};
+
+void DieAtOnce(int signalNumber) {
+  signal(signalNumber, SIG_DFL);
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, signalNumber);
+  sigprocmask(SIG_UNBLOCK, &only, nullptr);
+  raise(signalNumber);
+}
+
+void OnInterrupt(int) { RequestInterrupt(); }
+
+void OnEndingSignal(int signalNumber) {
+  if (!RequestEndBySignal(signalNumber)) return;
+  // The run has not acted on the first one: this one ends the process now.
+  ConsoleRestoreFromSignal();
+  DieAtOnce(signalNumber);
+}
+
+void OnSuspend(int signalNumber) {
+  const int saved = errno;
+  ConsoleRestoreFromSignal();
+  DieAtOnce(signalNumber);  // stops here until SIGCONT
+  struct sigaction again = {};
+  again.sa_handler = OnSuspend;
+  sigemptyset(&again.sa_mask);
+  sigaction(signalNumber, &again, nullptr);
+  errno = saved;
+}
+
+void OnContinue(int) {
+  const int saved = errno;
+  ConsoleResumeFromSignal();
+  errno = saved;
+}
+
+// Installs `handler` unless the signal was ignored when the program started.
+void Handle(int signalNumber, void (*handler)(int)) {
+  struct sigaction previous;
+  if (sigaction(signalNumber, nullptr, &previous) == 0 && previous.sa_handler == SIG_IGN) return;
+  struct sigaction action = {};
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  sigaction(signalNumber, &action, nullptr);
+}
+
+void Ignore(int signalNumber) {
+  struct sigaction action = {};
+  action.sa_handler = SIG_IGN;
+  sigemptyset(&action.sa_mask);
+  sigaction(signalNumber, &action, nullptr);
+}
+
+// A closed standard stream would hand its number to the next file opened:
+// the recording could then be read as the keyboard, or a message written
+// into the output.
+void OpenClosedStandardStreams() {
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (fcntl(fd, F_GETFD) < 0 && errno == EBADF) open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+  }
+}
+
+}  // namespace
+
+void StartProcess() {
+  OpenClosedStandardStreams();
+  Handle(SIGINT, OnInterrupt);
+  for (int signalNumber : kEndingSignals) Handle(signalNumber, OnEndingSignal);
+  for (int signalNumber = SIGRTMIN; signalNumber <= SIGRTMAX; ++signalNumber) Handle(signalNumber, OnEndingSignal);
+  Handle(SIGTSTP, OnSuspend);
+  Handle(SIGCONT, OnContinue);
+  Ignore(SIGPIPE);
+  Ignore(SIGXFSZ);
+}
+
+void QuitProcess(int status) { std::exit(status); }
+
+void QuitProcessBySignal(int signalNumber) {
+  DieAtOnce(signalNumber);
+  _exit(128 + signalNumber);  // when the signal's default does not end the process
+}

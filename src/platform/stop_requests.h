@@ -1,0 +1,28 @@
+// Stops that arrive from outside the run: the interrupt key (Ctrl-C) and the
+// signals that end a process. A handler only notes them; the run acts on
+// them at its next console operation, buffer refill or flush, and whenever a
+// host call it waits in is interrupted, so that every byte written so far
+// reaches the output and the terminal is put back before the process ends.
+#pragma once
+
+// Notes the interrupt key. Safe in a signal handler.
+void RequestInterrupt();
+// Notes a signal that ends the process; true when one was noted already.
+// Safe in a signal handler.
+bool RequestEndBySignal(int signal);
+
+// Ends the run when a stop has been noted: for a signal, after writing the
+// output's buffered bytes and restoring the terminal, as that signal would;
+// for the interrupt key, as EndByInterrupt.
+void ActOnStopRequests();
+
+// Discards the keys typed ahead, shows "^C" and a line end, and ends the run
+// with status 255, the files as they stand.
+[[noreturn]] void EndByInterrupt();
+
+// Marks the run as ending on its own (a normal end or a failure): stops noted
+// from now on are not acted on, so that they cannot cut the ending short.
+void BeginEnding();
+
+// Forgets every noted stop, for a new run in the same process (the tests).
+void ResetStopRequests();
