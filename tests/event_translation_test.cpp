@@ -94,17 +94,23 @@ TEST(TranslateEvents, WritesSystemExclusiveOfAnyLengthWhole) {
   const struct {
     size_t length;  // bytes after F0, F7 included
     const char* lengthBytes;
-  } cases[] = {{1, "01"},     {127, "7F"},    {128, "81 00"},
-               {200, "81 48"}, {255, "81 7F"}, {256, "82 00"}, {70000, "84 A2 70"}};
+  } cases[] = {{1, "01"},          {127, "7F"},         {128, "81 00"},     {200, "81 48"},
+               {255, "81 7F"},      {256, "82 00"},      {70000, "84 A2 70"},
+               // The message starts at file offset 49; the input buffer's first edge is at 131072.
+               {131022, "87 FF 4E"}, {131023, "87 FF 4F"}, {131024, "87 FF 50"},
+               {400000, "98 B5 00"}};  // read ahead to its F7 across three buffers, then again
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.length);
-    Bytes message(c.length - 1, 0x11);
-    message.push_back(0xF7);
-    int status = -1;
-    Bytes track = TrackAfterOpening(Hex("F0") + message + Hex("90 3C 40"), status);
-    EXPECT_EQ(status, 0);
-    Bytes expected = Hex("00 F0") + Hex(c.lengthBytes) + message + Hex("00 90 3C 40") + kEndOfTrack;
-    EXPECT_EQ(track, expected);
+    for (const auto& extra : kWithAndWithoutTrace) {
+      SCOPED_TRACE(std::to_string(c.length) + (extra.empty() ? "" : ", with trace"));
+      Bytes message(c.length - 1, 0x11);
+      for (size_t i = 0; i < message.size(); i += 1000) message[i] = static_cast<uint8_t>(i / 1000 % 0x70);  // no F7 inside
+      message.push_back(0xF7);
+      int status = -1;
+      Bytes track = TrackAfterOpening(Hex("F0") + message + Hex("90 3C 40"), status, extra);
+      EXPECT_EQ(status, 0);
+      Bytes expected = Hex("00 F0") + Hex(c.lengthBytes) + message + Hex("00 90 3C 40") + kEndOfTrack;
+      EXPECT_TRUE(track == expected) << "differs";
+    }
   }
 }
 
@@ -138,6 +144,8 @@ TEST(TranslateEvents, StopsInsideARecordKeepingWhatWasWritten) {
       {"inside a system exclusive", "F0 43 12", "00 F0"},
       {"a system exclusive that never closes", "90 3C 40 F8 02 F0", "00 90 3C 40 08 F0"},
   };
+  // The same beyond the first input buffer, where the message is read ahead.
+  Bytes longUnclosed = Hex("90 3C 40 F0") + Bytes(300000, 0x22);
   for (const StreamCase& c : cases) {
     for (const auto& extra : kWithAndWithoutTrace) {
       SCOPED_TRACE(std::string(c.what) + (extra.empty() ? "" : ", with trace"));
@@ -148,6 +156,10 @@ TEST(TranslateEvents, StopsInsideARecordKeepingWhatWasWritten) {
       EXPECT_EQ(HexText(track), HexText(Hex(c.track)));
     }
   }
+  int status = -1;
+  Bytes track = TrackAfterOpening(longUnclosed, status);
+  EXPECT_EQ(status, 100);
+  EXPECT_EQ(HexText(track), "00 90 3C 40 00 F0");
 }
 
 // A row of the screen: text from column 1 and text from column 40.

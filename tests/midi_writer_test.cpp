@@ -1,11 +1,15 @@
 // The MIDI file writer: variable-length quantities, tempo rounding, the
 // exact file a minimal recording gives, and the tempo stop.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <fstream>
 
 #include "memory_console.h"
 #include "midifile/midi_writer.h"
 #include "recordings.h"
 #include "run/conversion_state.h"
+#include "test_process.h"
 
 namespace {
 
@@ -92,6 +96,38 @@ TEST(MidiFile, StopsAtATempoThatCannotBeEncoded) {
       EXPECT_EQ(MemoryScreenRow(trace ? 19 : 23), c.tempoLine);
     }
   }
+}
+
+TEST(MidiFile, RefusesATrackLongerThanItsLengthFieldCanHold) {
+  ScratchFolder folder;
+  MemoryConsoleReset(1, 25);
+  int status = RunCaught([] {
+    ResetConversionState();
+    CreateByteFile(state.outputFile, "BIG.MID", FailStep::CreateOutput);
+    WriteFileStart();
+    // A track 6 bytes short of the limit, made by a seek: the file is sparse.
+    state.trackLength = kLongestTrack - 6;
+    SeekByteFile(state.outputFile, 22 + state.trackLength, FailStep::SeekOutput);
+    const uint8_t noteOn[] = {0x90, 0x3C, 0x40};
+    for (int i = 0; i < 2; ++i) {
+      WriteDeltaTime(state.pendingTicks);
+      WriteTrackBytes(noteOn, sizeof noteOn);
+    }
+    FinishTrack();
+  });
+  EXPECT_EQ(status, 101);
+  EXPECT_EQ(StandardOutput(), "Runtime error 101 at 0003:0010.\n");
+  struct stat info;
+  ASSERT_EQ(stat("BIG.MID", &info), 0);
+  EXPECT_EQ(info.st_size, 22 + kLongestTrack);  // every byte that fits, and no more
+  std::ifstream big("BIG.MID", std::ios::binary);
+  big.seekg(-8, std::ios::end);
+  char tail[8];
+  big.read(tail, sizeof tail);
+  EXPECT_EQ(HexText(Bytes(tail, tail + 8)), "00 00 00 90 3C 40 00 90");
+  big.seekg(18);
+  big.read(tail, 4);
+  EXPECT_EQ(HexText(Bytes(tail, tail + 4)), "00 00 00 00");  // not patched
 }
 
 }  // namespace

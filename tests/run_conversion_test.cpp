@@ -21,6 +21,12 @@ int RunWithKeys(const std::vector<std::string>& arguments, const std::string& ke
   return RunProgram(arguments);
 }
 
+std::string Repeat(const std::string& text, int times) {
+  std::string repeated;
+  for (int i = 0; i < times; ++i) repeated += text;
+  return repeated;
+}
+
 // The screen's rows from the top down to the last one written.
 std::string Dialogue() {
   std::string screen = MemoryScreen();
@@ -39,6 +45,8 @@ TEST(RunConversion, StopsWithAMessageAndStatusOneAndTouchesNoFile) {
       {{"SONG", "out/.x", "/t"}, "SONG.REC => SONG.MID\nBad Output File Name !"},
       {{"MISSING"}, "MISSING.REC => MISSING.MID\nInput File not exists !"},
       {{"FOLDER"}, "FOLDER.REC => FOLDER.MID\nInput File not exists !"},
+      // A name can never send a control sequence to the terminal.
+      {{"M\x1b[2J\xC2\x9B\xFF\xC3\xA9"}, "M?[2J??\xC3\xA9.REC => M?[2J??\xC3\xA9.MID\nInput File not exists !"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.screen);
@@ -125,6 +133,13 @@ TEST(RunConversion, TakesTheCopyrightLineAsEdited) {
       {"130 characters give the first 126", std::string(126, 'k') + "LOST\r", std::string(126, 'k')},
       {"after the limit backspace still erases", std::string(130, 'k') + "\x08z\r",
        std::string(125, 'k') + "z"},
+      {"backspace erases a whole UTF-8 character", "a\xC3\xA9\xE2\x82\xAC\x08\x08x\r", "ax"},
+      {"an invalid byte is one character", "a\xC3(\xFF\x08\x08\x08" "b\r", "ab"},
+      {"the cut never splits a character", Repeat("\xC3\xA9", 62) + "a\xC3\xA9" "b\xC3\xA9\r",
+       Repeat("\xC3\xA9", 62) + "ab"},
+      {"an arrow key sent as ESC O A is ignored whole", "ab\x1bOAc\r", "abc"},
+      {"Enter right after ESC [ still ends the line", "ab\x1b[\rmore\r", "ab"},
+      {"a function key's parameters are part of its sequence", "a\x1b[15;2~b\r", "ab"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -140,21 +155,51 @@ TEST(RunConversion, TakesTheCopyrightLineAsEdited) {
 }
 
 TEST(RunConversion, EchoesTheCopyrightLineAndWrapsIt) {
-  ScratchFolder folder;
-  WriteFile("SONG.REC", UsualHeader());
-  EXPECT_EQ(RunWithKeys({"SONG"}, std::string(75, 'a') + "XY\x08Z\r"), 0);
-  EXPECT_EQ(MemoryScreenRow(2), "Copyright:" + std::string(70, 'a'));
-  EXPECT_EQ(MemoryScreenRow(3), "aaaaaXZ");
-  EXPECT_EQ(MemoryScreenRow(4), "Tempo=120");
+  const std::string e = "\xC3\xA9";  // a two-byte character
+  const struct {
+    const char* what;
+    std::string keys;
+    std::vector<std::string> rows;  // rows 2 to 4
+  } cases[] = {
+      {"bytes", std::string(75, 'a') + "XY\x08Z\r",
+       {"Copyright:" + std::string(70, 'a'), "aaaaaXZ", "Tempo=120"}},
+      {"two-byte characters, one column each", std::string(50, 'a') + Repeat(e, 25) + "XY\x08Z\r",
+       {"Copyright:" + std::string(50, 'a') + Repeat(e, 20), Repeat(e, 5) + "XZ", "Tempo=120"}},
+      {"backspace across the wrap", std::string(71, 'a') + "\x08\x08" "b\r",
+       {"Copyright:" + std::string(69, 'a') + "b", "", "Tempo=120"}},
+      {"backspace on an empty entry", "\x08\x08\x1b" "ab\r", {"Copyright:ab", "Tempo=120", ""}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchFolder folder;
+    WriteFile("SONG.REC", UsualHeader());
+    EXPECT_EQ(RunWithKeys({"SONG"}, c.keys), 0);
+    EXPECT_EQ((std::vector<std::string>{MemoryScreenRow(2), MemoryScreenRow(3), MemoryScreenRow(4)}), c.rows);
+  }
 }
 
 TEST(RunConversion, InterruptAtThePromptEndsWith255AndNoOutput) {
+  for (const std::string keys : {"abc\x03more\r", "abc\x1b[\x03more\r"}) {
+    SCOPED_TRACE(HexText(Bytes(keys.begin(), keys.end())));
+    ScratchFolder folder;
+    WriteFile("SONG.REC", UsualHeader());
+    EXPECT_EQ(RunWithKeys({"SONG"}, keys), 255);
+    EXPECT_EQ(Dialogue(), "SONG.REC => SONG.MID\nCopyright:abc^C");
+    EXPECT_EQ(MemoryCursorRow(), 3);
+    EXPECT_FALSE(PathExists("SONG.MID"));
+  }
+}
+
+TEST(RunConversion, AnswersHelpAndVersionOnStandardOutput) {
   ScratchFolder folder;
-  WriteFile("SONG.REC", UsualHeader());
-  EXPECT_EQ(RunWithKeys({"SONG"}, "abc\x03more\r"), 255);
-  EXPECT_EQ(Dialogue(), "SONG.REC => SONG.MID\nCopyright:abc^C");
-  EXPECT_EQ(MemoryCursorRow(), 3);
-  EXPECT_FALSE(PathExists("SONG.MID"));
+  EXPECT_EQ(RunWithKeys({"--version"}), 0);
+  EXPECT_EQ(StandardOutput(), "tapemill " TAPEMILL_VERSION "\n");
+  EXPECT_EQ(RunWithKeys({"--help"}), 0);
+  EXPECT_EQ(StandardOutput().rfind("Usage: tapemill filein[.REC] [fileout[.MID]] [/t]\n", 0), 0u);
+  EXPECT_EQ(Dialogue(), "");  // nothing on the console
+  // Anywhere else they are names, as always.
+  EXPECT_EQ(RunWithKeys({"--help", "OUT"}), 1);
+  EXPECT_EQ(Dialogue(), "--help.REC => --help.MID\nInput File not exists !");
 }
 
 TEST(RunConversion, InterruptInATraceWaitKeepsTheEventsWritten) {

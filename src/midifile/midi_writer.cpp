@@ -10,15 +10,7 @@ namespace {
 constexpr int64_t kTrackLengthOffset = 18;
 constexpr int32_t kLargestThreeByteHigh = 255;
 
-void WriteBytes(const uint8_t* bytes, size_t count) {
-  for (size_t i = 0; i < count; ++i) WriteOutputByte(bytes[i]);
-}
-
-// Writes bytes of the track chunk, counting them in trackLength.
-void WriteTrackBytes(const uint8_t* bytes, size_t count) {
-  WriteBytes(bytes, count);
-  state.trackLength += static_cast<int64_t>(count);
-}
+void WriteBytes(const uint8_t* bytes, size_t count) { WriteBlock(state.outputFile, bytes, count); }
 
 // A meta event's type, length and text, after its delta time.
 void WriteMetaText(uint8_t type, const TextString& text) {
@@ -32,6 +24,11 @@ void WriteMetaText(uint8_t type, const TextString& text) {
 }
 
 }  // namespace
+
+void WriteTrackBytes(const uint8_t* bytes, size_t count) {
+  WriteBytes(bytes, count);
+  state.trackLength += static_cast<int64_t>(count);
+}
 
 int32_t MicrosPerQuarter(int32_t tempo) {
   const int64_t micros = 60000000;
@@ -50,6 +47,8 @@ void WriteFileStart() {
   };
   WriteBytes(kFileStart, sizeof kFileStart);
   state.trackLength = 0;
+  // The length field holds 32 bits: a longer track is refused as a full disk is.
+  SetSizeLimit(state.outputFile, static_cast<int64_t>(sizeof kFileStart) + kLongestTrack);
 }
 
 void WriteOpeningEvents() {
@@ -88,8 +87,7 @@ void FinishTrack() {
   WriteTrackBytes(kEndOfTrack, sizeof kEndOfTrack);
 
   SeekByteFile(state.outputFile, kTrackLengthOffset, FailStep::SeekOutput);
-  // A track of 4 GiB or more cannot be described; its length keeps the low 32 bits.
-  uint32_t length = static_cast<uint32_t>(state.trackLength);
+  const uint32_t length = static_cast<uint32_t>(state.trackLength);  // at most kLongestTrack
   const uint8_t lengthField[] = {static_cast<uint8_t>(length >> 24),
                                  static_cast<uint8_t>(length >> 16),
                                  static_cast<uint8_t>(length >> 8), static_cast<uint8_t>(length)};

@@ -15,7 +15,13 @@ constexpr int kEventColumn = 40;
 // The largest delta time a variable-length quantity of four bytes holds.
 constexpr int64_t kLongestDelta = 0x0FFFFFFF;
 
+// The longest track its 32-bit length field can describe.
+constexpr int64_t kLongestTrack = 0xFFFFFFFF;
+
 inline void WriteOutputByte(uint8_t byte) { WriteByte(state.outputFile, byte); }
+
+// Writes bytes of the track chunk, counting them in trackLength.
+void WriteTrackBytes(const uint8_t* bytes, size_t count);
 
 // Encodes `value` (at most kLongestDelta) as a variable-length quantity:
 // seven bits a byte, most significant first, the top bit set on all but the
@@ -59,7 +65,9 @@ inline void WriteDeltaTime(int64_t& ticks) {
   if (TraceOn()) ConsoleWriteLineEnd();
 }
 
-// Offsets 0 to 21: the header chunk and the track chunk's start.
+// Offsets 0 to 21: the header chunk and the track chunk's start. From here
+// on a write that would make the track longer than kLongestTrack stops the
+// run as a full disk does (101), after the bytes that fit.
 void WriteFileStart();
 
 // Title, copyright, time signature and tempo. A tempo that cannot be

@@ -144,6 +144,18 @@ void SeekByteFile(ByteFile& file, int64_t offset, FailStep step) {
   file.pendingError = 0;
 }
 
+void WriteBlock(ByteFile& file, const uint8_t* bytes, size_t count) {
+  while (count > 0) {
+    if (file.end == kByteFileBufferSize) FlushBuffer(file);
+    const WriteWindow target = FreeRoom(file);
+    const size_t size = count < target.size ? count : target.size;
+    std::memcpy(target.bytes, bytes, size);
+    CommitBytes(file, size);
+    bytes += size;
+    count -= size;
+  }
+}
+
 void CopyBytes(ByteFile& from, ByteFile& to, uint64_t count, FailStep step) {
   while (count > 0) {
     if (from.next == from.end) RefillByteFile(from, step);

@@ -92,6 +92,9 @@ inline WriteWindow FreeRoom(ByteFile& file) {
 }
 inline void CommitBytes(ByteFile& file, size_t count) { file.end += count; }
 
+// Writes `count` bytes, a buffer at a time.
+void WriteBlock(ByteFile& file, const uint8_t* bytes, size_t count);
+
 // Copies the next `count` bytes of `from` to `to`, a buffer at a time.
 void CopyBytes(ByteFile& from, ByteFile& to, uint64_t count, FailStep step);
 

@@ -35,5 +35,5 @@ int LastHostError();
 // The program's error code for a host error met at `name` (or null).
 int ErrorCodeFor(int hostError, IoDirection direction, const char* name);
 
-// Writes to standard output; false when not all of it could be written.
-bool WriteStandardOutput(const char* text, size_t length);
+// Writes to standard output. Returns 0, or the error code of the write that failed.
+int WriteStandardOutput(const char* text, size_t length);

@@ -114,16 +114,17 @@ int ErrorCodeFor(int hostError, IoDirection direction, const char* name) {
   return hostError;
 }
 
-bool WriteStandardOutput(const char* text, size_t length) {
+int WriteStandardOutput(const char* text, size_t length) {
   while (length > 0) {
     ssize_t count = write(STDOUT_FILENO, text, length);
     if (count < 0 && errno == EINTR) {
       ActOnStopRequests();
       continue;
     }
-    if (count <= 0) return false;
+    if (count == 0) return kWriteIncomplete;
+    if (count < 0) return ErrorCodeFor(errno, IoDirection::Writing, nullptr);
     text += count;
     length -= static_cast<size_t>(count);
   }
-  return true;
+  return 0;
 }

@@ -24,57 +24,15 @@
 #include "platform/console.h"
 #include "recording/buffered_records.h"
 #include "recording/record_rules.h"
+#include "recording/system_exclusive.h"
 #include "run/run_control.h"
 
 namespace {
-
-constexpr int kGeneralMidiPauseClocks = 4;
-constexpr uint8_t kGeneralMidiOn[] = {0x7E, 0x7F, 0x09, 0x01, 0xF7};
 
 uint8_t ReadShownByte() {
   uint8_t byte = ReadByte(state.inputFile, FailStep::ReadEvent);
   WriteHexByte(byte);
   return byte;
-}
-
-bool IsGeneralMidiOn(const std::vector<uint8_t>& message) {
-  if (message.size() != sizeof kGeneralMidiOn) return false;
-  for (size_t i = 0; i < sizeof kGeneralMidiOn; ++i) {
-    if (message[i] != kGeneralMidiOn[i]) return false;
-  }
-  return true;
-}
-
-// F0 and every byte up to the first F7, written whole with its length as a
-// variable-length quantity. The message bytes are not shown.
-void TranslateSystemExclusive() {
-  WriteDeltaTime(state.pendingTicks);
-  WriteOutputByte(0xF0);
-  state.trackLength += 1;
-
-  std::vector<uint8_t>& message = state.sysexBuffer;
-  message.clear();
-  uint8_t byte;
-  do {
-    byte = ReadByte(state.inputFile, FailStep::ReadEvent);
-    message.push_back(byte);
-  } while (byte != 0xF7);
-  if (TraceOn()) {
-    ConsoleMoveCursor(kEventColumn, kScreenRows);
-    ConsoleWriteText("SysEx");
-  }
-
-  uint8_t length[4];
-  int lengthBytes = EncodeVariableLength(static_cast<uint32_t>(message.size()), length);
-  for (int i = 0; i < lengthBytes; ++i) WriteOutputByte(length[i]);
-  for (uint8_t messageByte : message) WriteOutputByte(messageByte);
-  state.trackLength += lengthBytes + static_cast<int64_t>(message.size());
-
-  // General MIDI System On: the next event follows at least 16 ticks later.
-  if (IsGeneralMidiOn(message)) state.pendingTicks += state.ticksPerClock * kGeneralMidiPauseClocks;
-  state.dataCount = 0;
-  if (TraceOn()) ConsoleWriteLineEnd();
-  state.status = byte;  // the closing F7
 }
 
 // A channel status byte: it becomes the running status; its data bytes follow.

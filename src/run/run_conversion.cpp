@@ -9,6 +9,7 @@
 #include "platform/byte_file.h"
 #include "platform/console.h"
 #include "platform/failure.h"
+#include "platform/host_files.h"
 #include "platform/process.h"
 #include "recording/event_translation.h"
 #include "recording/recording_header.h"
@@ -20,6 +21,31 @@ namespace {
 void WriteLine(const std::string& text) {
   ConsoleWrite(text.data(), text.size());
   ConsoleWriteLineEnd();
+}
+
+constexpr char kHelp[] =
+    "Usage: tapemill filein[.REC] [fileout[.MID]] [/t]\n"
+    "\n"
+    "Converts a MIDI recorder's recording (filein.REC) into a Standard MIDI File\n"
+    "(filein.MID, or fileout.MID): format 0, one track, 96 ticks per quarter note.\n"
+    "Asks for a copyright line, shows the tempo, converts.\n"
+    "\n"
+    "  /t         as the last argument: show every record in hexadecimal and\n"
+    "             wait for Enter after each\n"
+    "  --help     show this text\n"
+    "  --version  show the name and version\n"
+    "\n"
+    "Exit status: 0 when the MIDI file was written; 1 for a stop the program\n"
+    "decides (no or bad name, missing recording, tempo too slow); 255 after\n"
+    "Ctrl-C; otherwise the code of a failed file or console operation, shown as\n"
+    "\"Runtime error NNN at SSSS:OOOO.\"\n";
+constexpr char kVersion[] = "tapemill " TAPEMILL_VERSION "\n";
+
+// Writes `text` to standard output and ends the run.
+[[noreturn]] void ShowAndEnd(const char* text) {
+  const int code = WriteStandardOutput(text, std::strlen(text));
+  if (code != 0) FailRun(code, FailStep::StandardOutput);
+  EndRun(0);
 }
 
 // True when `name` is a file that can be opened for reading (not a directory).
@@ -37,6 +63,8 @@ void RunConversion(int argc, char** argv) {
   StartProcess();
   ResetConversionState();
   if (argc < 2) StopWithMessage("TAPEMILL filein[.REC]");
+  if (argc == 2 && std::strcmp(argv[1], "--help") == 0) ShowAndEnd(kHelp);
+  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) ShowAndEnd(kVersion);
 
   state.inputName = argv[1];
   if (!CutAtExtension(state.inputName)) StopWithMessage("Bad Input File Name !");

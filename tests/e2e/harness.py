@@ -5,6 +5,8 @@ import pathlib
 import subprocess
 import sys
 import tempfile
+import threading
+import time
 import unittest
 
 PROGRAM = None  # the built tapemill, from the command line
@@ -25,6 +27,8 @@ USUAL_MIDI = hex_bytes(
     "00FF5804040218 08"                  # 4/4
     "00FF510307A120"                     # 120 beats per minute
     "00FF2F00")                          # End of Track
+# What the usual header gives before the first event, the length not yet patched.
+OPENING = USUAL_MIDI[:18] + bytes(4) + USUAL_MIDI[22:46]
 
 
 class Folder:
@@ -52,6 +56,57 @@ def run_detached(folder, arguments, stdin=b"", preexec=None, timeout=60, program
     return subprocess.run([program or PROGRAM] + arguments, cwd=folder.path, input=stdin,
                           capture_output=True, start_new_session=True,
                           preexec_fn=preexec, timeout=timeout)
+
+
+def start_detached(folder, arguments, stdin=subprocess.DEVNULL, preexec=None, program=None):
+    """Starts tapemill in `folder` with no controlling terminal; returns the Popen."""
+    return subprocess.Popen([program or PROGRAM] + arguments, cwd=folder.path, stdin=stdin,
+                            stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                            start_new_session=True, preexec_fn=preexec)
+
+
+def wait_until_waiting(pid, wchan=None, timeout=10):
+    """Waits until the process sleeps (in `wchan`, when the kernel names it)."""
+    deadline = time.time() + timeout
+    while time.time() < deadline:
+        state = pathlib.Path(f"/proc/{pid}/stat").read_text().rsplit(")", 1)[1].split()[0]
+        where = pathlib.Path(f"/proc/{pid}/wchan").read_text()
+        if state == "S" and (wchan is None or where in (wchan, "0", "")):
+            time.sleep(0.2)  # sleeping for good, not between two reads
+            return
+        time.sleep(0.02)
+    raise AssertionError(f"process {pid} never waited")
+
+
+class FifoWriter:
+    """Writes `data` into the FIFO `path` from a thread, then `repeat` again
+    and again if given (a recording that never ends), and keeps the FIFO open
+    (the reader waits for more) until close()."""
+
+    def __init__(self, path, data, repeat=None):
+        self.path, self.data, self.repeat = path, data, repeat
+        self.done = threading.Event()
+        self.thread = threading.Thread(target=self._write, daemon=True)
+        self.thread.start()
+
+    def _write(self):
+        try:
+            with open(self.path, "wb", buffering=0) as fifo:
+                fifo.write(self.data)
+                while self.repeat and not self.done.is_set():
+                    fifo.write(self.repeat)
+                self.done.wait()
+        except BrokenPipeError:
+            pass
+
+    def close(self):
+        self.done.set()
+        self.thread.join(timeout=10)
+
+
+def sanitized(program):
+    """True for a build under AddressSanitizer, which address-space limits break."""
+    return b"AddressSanitizer" in pathlib.Path(program).read_bytes()
 
 
 class FolderTest(unittest.TestCase):

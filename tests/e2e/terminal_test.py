@@ -1,6 +1,6 @@
-"""The built program in a real terminal emulator (tmux, 80 x 25): the
-dialogue, line editing, the interrupt key, the trace, and the terminal's
-modes after every way out."""
+"""The built program in a real terminal emulator (tmux, 80 x 25, UTF-8): the
+dialogue, line editing, the interrupt key, signals, the trace, and the
+terminal's modes after every way out."""
 import os
 import shlex
 import signal
@@ -8,7 +8,7 @@ import subprocess
 import time
 
 import harness
-from harness import FolderTest, header, hex_bytes, USUAL_MIDI
+from harness import FifoWriter, FolderTest, OPENING, header, hex_bytes, USUAL_MIDI
 
 AT40 = " " * 39
 SERVERS = iter(range(1000000))
@@ -17,24 +17,44 @@ SERVERS = iter(range(1000000))
 class Terminal:
     """One tmux server of our own with one 80 x 25 pane running a command."""
 
-    def __init__(self, folder, command, columns=80, rows=25):
+    def __init__(self, folder, command, columns=80, rows=25, job_control=False):
         self.folder = folder
         self.socket = f"tapemill-test-{os.getpid()}-{next(SERVERS)}"
         # The shell records the terminal's modes around the run, the program's
-        # process number and its exit status.
+        # process number and its exit status. It outlives a Ctrl-C sent to the
+        # program (the terminal signals both) by trapping it; the program does
+        # not inherit a trap, as it would an ignored signal.
+        # With job control the program runs as a job of its own, which a stop
+        # signal stops (the shell's own group would ignore it); the shell then
+        # records the modes and brings it back with fg once the test says so.
         run = shlex.quote(f"echo $$ > pid; exec {command}")
-        script = (f"cd {shlex.quote(str(folder.path))}; stty -g > modes.before; sh -c {run}; "
-                  "echo $? > status; stty -g > modes.after; sleep 600")
+        script = (f"trap : INT; cd {shlex.quote(str(folder.path))}; stty -g > modes.before; "
+                  f"{'set -m; ' if job_control else ''}sh -c {run}; s=$?; "
+                  "while [ $s = 148 ]; do stty -g > modes.stopped; "
+                  "while [ ! -e resume ]; do sleep 0.05; done; rm resume; fg > /dev/null; s=$?; done; "
+                  "echo $s > status; stty -g > modes.after; sleep 600")
         self.size = rows
-        self.tmux("new-session", "-d", "-x", str(columns), "-y", str(rows), "sh", "-c", script)
+        self.tmux("new-session", "-d", "-x", str(columns), "-y", str(rows), "bash", "-c", script)
 
     def tmux(self, *arguments):
-        return subprocess.run(["tmux", "-L", self.socket, "-f", "/dev/null"] + list(arguments),
-                              check=True, capture_output=True, text=True).stdout
+        environment = dict(os.environ, LC_ALL="C.UTF-8")
+        return subprocess.run(["tmux", "-u", "-L", self.socket, "-f", "/dev/null"] + list(arguments),
+                              check=True, capture_output=True, text=True, env=environment).stdout
+
+    def modes(self):
+        """The pane's terminal modes now, as stty -g gives them."""
+        tty = self.tmux("display-message", "-p", "-t", "0", "#{pane_tty}").strip()
+        with open(tty) as terminal:
+            return subprocess.run(["stty", "-g"], stdin=terminal, check=True, capture_output=True).stdout
 
     def keys(self, *keys, literal=False):
         self.tmux("send-keys", "-t", "0", *(["-l"] if literal else []), *keys)
         time.sleep(0.25)  # longer than the wait that tells an Esc from an escape sequence
+
+    def bytes(self, data):
+        """Sends raw bytes, as a terminal would pass them on."""
+        self.tmux("send-keys", "-t", "0", "-H", *[f"{byte:02x}" for byte in data])
+        time.sleep(0.25)
 
     def rows(self):
         lines = self.tmux("capture-pane", "-p", "-t", "0").split("\n")[:self.size]
@@ -61,14 +81,151 @@ class Terminal:
 
 
 class InTerminal(FolderTest):
-    def start(self, arguments, redirect="", columns=80, rows=25):
+    def start(self, arguments, redirect="", columns=80, rows=25, job_control=False):
         command = " ".join(shlex.quote(word) for word in [harness.PROGRAM] + arguments) + redirect
-        self.terminal = Terminal(self.folder, command, columns, rows)
+        self.terminal = Terminal(self.folder, command, columns, rows, job_control)
         self.addCleanup(self.terminal.close)
         return self.terminal
 
     def assert_modes_restored(self):
         self.assertEqual(self.folder.read("modes.after"), self.folder.read("modes.before"))
+
+    def copyright_of(self, midi):
+        """The copyright text of a MIDI file the usual header gave."""
+        self.assertEqual(midi[27:30], hex_bytes("00FF02"))
+        return midi[31:31 + midi[30]]
+
+    def test_utf8_characters_are_edited_whole(self):
+        e = "\u00e9"
+        cases = [
+            ("Backspace erases whole characters", ["a\u00e9\u20ac", "BSpace", "BSpace", "x"], "ax", "ax"),
+            ("the cut at 126 bytes keeps whole characters", [e * 70], e * 63, e * 63),
+            ("Backspace on an empty entry", ["BSpace", "BSpace", "ok"], "ok", "ok"),
+            ("an arrow key sent as ESC O A is ignored whole", ["ab", b"\x1bOA", "c"], "abc", "abc"),
+        ]
+        for what, keys, shown, stored in cases:
+            with self.subTest(what):
+                for name in ["status", "modes.after", "SONG.MID"]:
+                    if self.folder.exists(name):
+                        os.remove(self.folder.path / name)
+                self.folder.write("SONG.REC", header())
+                t = self.start(["SONG"])
+                t.wait_for("Copyright:")
+                for key in keys:
+                    if isinstance(key, bytes):
+                        t.bytes(key)
+                    elif key == "BSpace":
+                        t.keys(key)
+                    else:
+                        t.keys(key, literal=True)
+                t.keys("Enter")
+                self.assertEqual(t.status(), 0)
+                screen = "\n".join(t.rows())
+                self.assertIn("Copyright:" + shown[:70], screen)
+                self.assertEqual(self.copyright_of(self.folder.read("SONG.MID")), stored.encode())
+                self.assert_modes_restored()
+                t.close()
+
+    def test_backspace_erases_across_the_wrap_after_column_80(self):
+        self.folder.write("SONG.REC", header())
+        t = self.start(["SONG"])
+        t.wait_for("Copyright:")
+        t.keys("a" * 71, literal=True)
+        self.assertEqual(t.rows()[1:3], ["Copyright:" + "a" * 70, "a"])
+        t.keys("BSpace", "BSpace")
+        t.keys("b", literal=True)
+        t.keys("Enter")
+        self.assertEqual(t.status(), 0)
+        self.assertEqual(t.rows()[1:4], ["Copyright:" + "a" * 69 + "b", "", "Tempo=120"])
+        self.assertEqual(self.copyright_of(self.folder.read("SONG.MID")), b"a" * 69 + b"b")
+
+    def test_ctrl_c_during_a_long_conversion_ends_it_with_255(self):
+        os.mkfifo(self.folder.path / "SONG.REC")
+        writer = FifoWriter(self.folder.path / "SONG.REC", header() + hex_bytes("903C40"),
+                            repeat=hex_bytes("3C40") * 65536)
+        self.addCleanup(writer.close)
+        t = self.start(["SONG"])
+        t.wait_for("Copyright:")
+        t.keys("Enter")
+        t.wait_for("Tempo=120")
+        time.sleep(1)
+        t.keys("C-c")
+        self.assertEqual(t.status(), 255)
+        # "^C" where the last event would show, on the bottom row; its line end scrolls.
+        self.assertEqual(t.rows()[:2] + t.rows()[23:], ["Copyright:", "Tempo=120", AT40 + "^C", ""])
+        midi = self.folder.read("SONG.MID")
+        events = midi[len(OPENING):]
+        self.assertEqual(midi[:len(OPENING)], OPENING)
+        self.assertGreater(len(events), 1 << 20)
+        self.assertEqual(events, (hex_bytes("00903C40") * (len(events) // 4 + 1))[:len(events)])
+        self.assert_modes_restored()
+
+    def test_a_stop_at_the_prompt_gives_the_modes_back_and_fg_goes_on_editing(self):
+        for how in ["kill -TSTP", "Ctrl-Z"]:
+            with self.subTest(how):
+                for name in ["status", "modes.after", "modes.stopped", "SONG.MID"]:
+                    if self.folder.exists(name):
+                        os.remove(self.folder.path / name)
+                self.folder.write("SONG.REC", header())
+                t = self.start(["SONG"], job_control=True)
+                t.wait_for("Copyright:")
+                t.keys("ab", literal=True)
+                self.assertNotEqual(t.modes(), self.folder.read("modes.before"))  # raw while the line is read
+                if how == "Ctrl-Z":
+                    t.keys("C-z")
+                else:
+                    os.kill(int(self.folder.read("pid")), signal.SIGTSTP)
+                deadline = time.time() + 10
+                while not self.folder.exists("modes.stopped") and time.time() < deadline:
+                    time.sleep(0.05)
+                self.assertEqual(self.folder.read("modes.stopped"), self.folder.read("modes.before"))
+                self.folder.write("resume", b"")  # the shell's fg
+                time.sleep(0.5)
+                t.keys("BSpace")
+                t.keys("c", literal=True)
+                t.keys("Enter")
+                self.assertEqual(t.status(), 0)
+                self.assertEqual(self.copyright_of(self.folder.read("SONG.MID")), b"ac")
+                self.assert_modes_restored()
+                t.close()
+
+    def test_an_ending_signal_at_the_prompt_gives_the_modes_back(self):
+        for number in [signal.SIGTERM, signal.SIGUSR1]:
+            with self.subTest(signal=number.name):
+                for name in ["status", "modes.after"]:
+                    if self.folder.exists(name):
+                        os.remove(self.folder.path / name)
+                self.folder.write("SONG.REC", header())
+                t = self.start(["SONG"])
+                t.wait_for("Copyright:")
+                t.keys("abc", literal=True)
+                os.kill(int(self.folder.read("pid")), number)
+                self.assertEqual(t.status(), 128 + number)
+                self.assertFalse(self.folder.exists("SONG.MID"))
+                self.assert_modes_restored()
+                t.close()
+
+    def test_keys_typed_ahead_during_a_trace_are_echoed_once(self):
+        os.mkfifo(self.folder.path / "SONG.REC")
+        fifo = open(self.folder.path / "SONG.REC", "r+b", buffering=0)  # never blocks, keeps it open
+        self.addCleanup(fifo.close)
+        fifo.write(header() + hex_bytes("903C40"))
+        t = self.start(["SONG", "/t"])
+        t.wait_for("Copyright:")
+        t.keys("Enter")
+        t.wait_for("903C40")
+        t.keys("Enter")  # the program now waits for the next record
+        time.sleep(0.3)
+        t.keys("zz", literal=True)
+        t.keys("Enter")  # typed ahead of the next wait
+        fifo.write(hex_bytes("F806"))
+        t.wait_for("F806")
+        time.sleep(0.3)
+        self.assertEqual(t.rows()[22:25], [AT40 + "903C40", "F806zz", ""])
+        fifo.write(hex_bytes("F800"))
+        self.assertEqual(t.status(), 0)
+        self.assertEqual(sum(row.count("zz") for row in t.rows()), 1)
+        self.assert_modes_restored()
 
     def test_the_copyright_line_is_edited_with_backspace_escape_and_arrows(self):
         self.folder.write("SONG.REC", header())
@@ -188,15 +345,6 @@ class InTerminal(FolderTest):
         self.assertEqual(t.rows(), ["Copyright:" + "w" * 70, "w" * 5, "Tempo=3"] + [""] * 35 +
                          [AT40 + "Very slow TEMPO !", ""])
 
-    def test_a_termination_signal_at_the_prompt_restores_the_terminal(self):
-        self.folder.write("SONG.REC", header())
-        t = self.start(["SONG"])
-        t.wait_for("Copyright:")
-        t.keys("abc", literal=True)
-        os.kill(int(self.folder.read("pid")), signal.SIGTERM)
-        self.assertEqual(t.status(), 128 + 15)
-        self.assertFalse(self.folder.exists("SONG.MID"))
-        self.assert_modes_restored()
 
 
 if __name__ == "__main__":

@@ -28,13 +28,7 @@ void QuitProcess(int status) { throw RunEnded{status}; }
 
 void QuitProcessBySignal(int signal) { throw RunEnded{128 + signal}; }
 
-int RunProgram(const std::vector<std::string>& arguments) {
-  std::vector<std::string> words = {"tapemill"};
-  words.insert(words.end(), arguments.begin(), arguments.end());
-  std::vector<char*> argv;
-  for (std::string& word : words) argv.push_back(word.data());
-  argv.push_back(nullptr);
-
+int RunCaught(const std::function<void()>& run) {
   std::fflush(stdout);
   FILE* caught = std::tmpfile();
   int savedOutput = dup(STDOUT_FILENO);
@@ -42,7 +36,7 @@ int RunProgram(const std::vector<std::string>& arguments) {
   int status = -1;
   ResetStopRequests();
   try {
-    RunConversion(static_cast<int>(words.size()), argv.data());
+    run();
   } catch (const RunEnded& ended) {
     status = ended.status;
   }
@@ -51,6 +45,15 @@ int RunProgram(const std::vector<std::string>& arguments) {
   standardOutput = ReadAll(caught);
   std::fclose(caught);
   return status;
+}
+
+int RunProgram(const std::vector<std::string>& arguments) {
+  std::vector<std::string> words = {"tapemill"};
+  words.insert(words.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  return RunCaught([&] { RunConversion(static_cast<int>(words.size()), argv.data()); });
 }
 
 const std::string& StandardOutput() { return standardOutput; }

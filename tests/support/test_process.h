@@ -3,6 +3,7 @@
 // ended by a signal gives 128 + the signal's number.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,10 @@ struct RunEnded {
 // Runs the converter with these arguments (the program name is added) and
 // returns the exit status. The console is the memory console.
 int RunProgram(const std::vector<std::string>& arguments);
+
+// Runs part of a run, `run`, until it ends the process or returns (status -1),
+// with standard output caught as for RunProgram.
+int RunCaught(const std::function<void()>& run);
 
 // What the run wrote to standard output (the runtime-error lines).
 const std::string& StandardOutput();

@@ -1,0 +1,130 @@
+// System-exclusive messages: F0, then every byte up to and including the
+// first F7, written as one F0 event with the message's length. A message
+// longer than a variable-length quantity holds (0x0FFFFFFF bytes) is written
+// in the standard divided form: an F0 event with the first part, then F7
+// continuation events at delta time 0 with the rest, each at most 0x0FFFFFFF
+// bytes, the last ending with the message's F7.
+//
+// Memory does not grow with a message: one that ends in the input buffer is
+// copied from there; a longer one is measured by reading ahead to its F7,
+// then read again after a seek back. Only a message from a pipe, which cannot
+// be read twice, is held whole in sysexBuffer.
+#include "recording/system_exclusive.h"
+
+#include <cerrno>
+#include <cstring>
+#include <new>
+
+#include "midifile/midi_writer.h"
+#include "platform/byte_file.h"
+#include "platform/console.h"
+#include "run/run_control.h"
+
+namespace {
+
+constexpr uint64_t kLongestPart = kLongestDelta;  // what one variable-length quantity holds
+constexpr int kGeneralMidiPauseClocks = 4;
+constexpr uint8_t kGeneralMidiOn[] = {0x7E, 0x7F, 0x09, 0x01, 0xF7};
+
+struct Message {
+  uint64_t length;                     // bytes after F0, F7 included
+  uint8_t head[sizeof kGeneralMidiOn];  // its first bytes
+  bool held;                           // its bytes are in sysexBuffer, not still in the input
+};
+
+void Hold(const uint8_t* bytes, size_t count) {
+  try {
+    state.sysexBuffer.insert(state.sysexBuffer.end(), bytes, bytes + count);
+  } catch (const std::bad_alloc&) {
+    FailRun(ENOMEM, FailStep::HoldMessage);
+  }
+}
+
+// Reads the message that starts at the input's position up to its F7 and
+// leaves the input where the message starts (or holds the message).
+Message MeasureMessage() {
+  ByteFile& input = state.inputFile;
+  Message message = {0, {}, false};
+  const int64_t start = ReadPosition(input);
+  size_t offset = 0;  // into the unread bytes: those the message has taken so far stay unread
+  for (;;) {
+    if (offset == UnreadBytes(input).size) {
+      // The message goes on past the buffer: read ahead and come back, or
+      // from a pipe hold it.
+      if (!input.seekable && !message.held) {
+        Hold(UnreadBytes(input).bytes, offset);
+        message.held = true;
+      }
+      ConsumeBytes(input, offset);
+      offset = 0;
+      RefillByteFile(input, FailStep::ReadEvent);
+    }
+    const ReadWindow window = UnreadBytes(input);
+    const uint8_t* from = window.bytes + offset;
+    const void* closing = std::memchr(from, 0xF7, window.size - offset);
+    const size_t taken = closing ? static_cast<size_t>(static_cast<const uint8_t*>(closing) - from) + 1
+                                 : window.size - offset;
+    for (size_t i = 0; i < taken && message.length + i < sizeof message.head; ++i) {
+      message.head[message.length + i] = from[i];
+    }
+    if (message.held) Hold(from, taken);
+    message.length += taken;
+    offset += taken;
+    if (closing) break;
+  }
+  if (message.length == offset) return message;  // all of it still in the buffer
+  if (message.held) {
+    ConsumeBytes(input, offset);
+  } else {
+    SeekByteFile(input, start, FailStep::SeekInput);
+  }
+  return message;
+}
+
+bool IsGeneralMidiOn(const Message& message) {
+  return message.length == sizeof kGeneralMidiOn &&
+         std::memcmp(message.head, kGeneralMidiOn, sizeof kGeneralMidiOn) == 0;
+}
+
+// The message's bytes after the F0 already written: its length and bytes,
+// in parts of at most kLongestPart, each after the first as an F7 event.
+void WriteMessage(const Message& message) {
+  for (uint64_t done = 0; done < message.length;) {
+    const uint64_t part = message.length - done < kLongestPart ? message.length - done : kLongestPart;
+    if (done > 0) {
+      const uint8_t continuation[] = {0x00, 0xF7};  // delta time 0, F7 event
+      WriteTrackBytes(continuation, sizeof continuation);
+    }
+    uint8_t length[4];
+    WriteTrackBytes(length, static_cast<size_t>(EncodeVariableLength(static_cast<uint32_t>(part), length)));
+    if (message.held) {
+      WriteBlock(state.outputFile, state.sysexBuffer.data() + done, static_cast<size_t>(part));
+    } else {
+      CopyBytes(state.inputFile, state.outputFile, part, FailStep::ReadEvent);
+    }
+    state.trackLength += static_cast<int64_t>(part);
+    done += part;
+  }
+}
+
+}  // namespace
+
+void TranslateSystemExclusive() {
+  WriteDeltaTime(state.pendingTicks);
+  WriteOutputByte(0xF0);
+  state.trackLength += 1;
+
+  state.sysexBuffer.clear();
+  const Message message = MeasureMessage();
+  if (TraceOn()) {
+    ConsoleMoveCursor(kEventColumn, kScreenRows);
+    ConsoleWriteText("SysEx");
+  }
+  WriteMessage(message);
+
+  // General MIDI System On: the next event follows at least 16 ticks later.
+  if (IsGeneralMidiOn(message)) state.pendingTicks += state.ticksPerClock * kGeneralMidiPauseClocks;
+  state.dataCount = 0;
+  if (TraceOn()) ConsoleWriteLineEnd();
+  state.status = 0xF7;  // the closing F7
+}

@@ -1,0 +1,143 @@
+"""The built program without a terminal, against signals and the standard
+streams: Ctrl-C (SIGINT) and every signal that ends a process, wherever the
+run waits or works; signals ignored from the start; closed or failing
+standard streams; the stream form of the messages; --help and --version."""
+import os
+import resource
+import signal
+import subprocess
+import time
+
+import harness
+from harness import (FifoWriter, FolderTest, OPENING, header, hex_bytes, run_detached,
+                     start_detached, wait_until_waiting, USUAL_MIDI)
+
+DIALOGUE = "SONG.REC => SONG.MID\nCopyright:\nTempo=120\n"
+AT40 = " " * 39  # the cursor stands where the last event showed
+NOTE = hex_bytes("00903C40")  # what each "3C 40" under running status 90 gives
+
+ENDING_SIGNALS = [signal.SIGTERM, signal.SIGHUP, signal.SIGQUIT, signal.SIGUSR1, signal.SIGUSR2,
+                  signal.SIGALRM, signal.SIGXCPU, signal.SIGVTALRM, signal.SIGPROF]
+
+
+def no_core_files():
+    resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
+
+
+class Signals(FolderTest):
+    def fifo(self):
+        os.mkfifo(self.folder.path / "SONG.REC")
+        return self.folder.path / "SONG.REC"
+
+    def test_ctrl_c_while_the_input_fifo_waits_for_a_writer_gives_255(self):
+        self.fifo()
+        run = start_detached(self.folder, ["SONG"])
+        wait_until_waiting(run.pid, "wait_for_partner")
+        run.send_signal(signal.SIGINT)
+        out, _ = run.communicate(timeout=10)
+        self.assertEqual((run.returncode, out.decode()), (255, "SONG.REC => SONG.MID\nCopyright:\n^C\n"))
+        self.assertFalse(self.folder.exists("SONG.MID"))
+
+    def test_a_signal_ignored_at_the_start_stays_ignored(self):
+        for number in [signal.SIGHUP, signal.SIGINT, signal.SIGQUIT]:
+            with self.subTest(signal=number.name):
+                fifo = self.fifo()
+                run = start_detached(self.folder, ["SONG"], preexec=lambda: signal.signal(number, signal.SIG_IGN))
+                wait_until_waiting(run.pid, "wait_for_partner")
+                run.send_signal(number)
+                time.sleep(0.2)
+                writer = FifoWriter(fifo, header())
+                writer.close()
+                out, _ = run.communicate(timeout=10)
+                self.assertEqual((run.returncode, out.decode()), (0, DIALOGUE))
+                self.assertEqual(self.folder.read("SONG.MID"), USUAL_MIDI)
+                os.remove(fifo)
+
+    def test_a_signal_while_the_input_waits_keeps_every_event_converted_so_far(self):
+        events = hex_bytes("903C40") + hex_bytes("3C40") * 2999  # in the output buffer, not yet written
+        for number in [signal.SIGINT] + ENDING_SIGNALS:
+            with self.subTest(signal=number.name):
+                fifo = self.fifo()
+                run = start_detached(self.folder, ["SONG"], preexec=no_core_files)
+                writer = FifoWriter(fifo, header() + events)
+                wait_until_waiting(run.pid)
+                run.send_signal(number)
+                out, _ = run.communicate(timeout=10)
+                writer.close()
+                if number == signal.SIGINT:
+                    self.assertEqual((run.returncode, out.decode()), (255, DIALOGUE + AT40 + "^C\n"))
+                else:
+                    self.assertEqual((run.returncode, out.decode()), (-number, DIALOGUE))
+                self.assertEqual(self.folder.read("SONG.MID"), OPENING + NOTE * 3000)
+                os.remove(fifo)
+
+    def test_ctrl_c_during_an_endless_conversion_ends_it_at_once(self):
+        fifo = self.fifo()
+        run = start_detached(self.folder, ["SONG"])
+        writer = FifoWriter(fifo, header() + hex_bytes("903C40"), repeat=hex_bytes("3C40") * 65536)
+        time.sleep(1)
+        started = time.time()
+        run.send_signal(signal.SIGINT)
+        out, _ = run.communicate(timeout=10)
+        elapsed = time.time() - started
+        writer.close()
+        self.assertEqual((run.returncode, out.decode()), (255, DIALOGUE + AT40 + "^C\n"))
+        self.assertLess(elapsed, 0.5)
+        midi = self.folder.read("SONG.MID")
+        self.assertGreater(len(midi), 1 << 20)
+        events = midi[len(OPENING):]
+        self.assertEqual(midi[:len(OPENING)], OPENING)
+        self.assertEqual(events, (NOTE * (len(events) // 4 + 1))[:len(events)])
+
+    def test_ctrl_c_while_a_long_message_is_read_ahead_keeps_what_was_written(self):
+        # A message that never closes in a large sparse file: it is read ahead to its end.
+        with open(self.folder.path / "SONG.REC", "wb") as f:
+            f.write(header() + hex_bytes("903C40 F0"))
+            f.truncate(1 << 34)
+        run = start_detached(self.folder, ["SONG"])
+        time.sleep(0.5)
+        run.send_signal(signal.SIGINT)
+        out, _ = run.communicate(timeout=10)
+        self.assertEqual((run.returncode, out.decode()), (255, DIALOGUE + AT40 + "^C\n"))
+        self.assertEqual(self.folder.read("SONG.MID"), OPENING + hex_bytes("00903C40 00F0"))
+
+
+class StandardStreams(FolderTest):
+    RECORDING = header() + hex_bytes("903C40 F806 3E40 F0 7E7F0901 F7 803C00")
+
+    def test_closed_standard_streams_are_never_taken_by_the_files(self):
+        self.folder.write("SONG.REC", self.RECORDING)
+        self.assertEqual(run_detached(self.folder, ["SONG", "PLAIN"]).returncode, 0)
+        for closed in [0, 1, 2]:
+            for trace in [[], ["/t"]]:
+                with self.subTest(closed=closed, trace=trace):
+                    result = run_detached(self.folder, ["SONG"] + trace, preexec=lambda: os.close(closed))
+                    self.assertEqual(result.returncode, 0)
+                    self.assertEqual(self.folder.read("SONG.MID"), self.folder.read("PLAIN.MID"))
+
+    def test_a_failing_standard_output_stops_with_its_error(self):
+        self.folder.write("SONG.REC", self.RECORDING)
+        with open("/dev/full", "wb") as full:
+            result = subprocess.run([harness.PROGRAM, "SONG"], cwd=self.folder.path, stdin=subprocess.DEVNULL,
+                                    stdout=full, start_new_session=True, timeout=60)
+        self.assertEqual(result.returncode, 101)
+        self.assertFalse(self.folder.exists("SONG.MID"))
+
+    def test_a_long_name_is_announced_on_one_line(self):
+        name = "take-" + "x" * 150
+        self.folder.write(name + ".REC", header())
+        result = run_detached(self.folder, [name])
+        self.assertEqual(result.returncode, 0)
+        self.assertEqual(result.stdout.decode().split("\n")[0], f"{name}.REC => {name}.MID")
+
+    def test_help_and_version_go_to_standard_output(self):
+        result = run_detached(self.folder, ["--version"])
+        self.assertEqual((result.returncode, result.stdout.decode()), (0, "tapemill 1.1.0\n"))
+        result = run_detached(self.folder, ["--help"])
+        self.assertEqual(result.returncode, 0)
+        self.assertTrue(result.stdout.decode().startswith("Usage: tapemill filein[.REC] [fileout[.MID]] [/t]\n"))
+        self.assertEqual(os.listdir(self.folder.path), [])
+
+
+if __name__ == "__main__":
+    harness.main()
