@@ -1,6 +1,8 @@
 // Screen model rules (see screen_model.h).
 #include "platform/screen_model.h"
 
+#include <cstring>
+
 #include "platform/stop_requests.h"
 
 PendingMove pendingMove;
@@ -18,11 +20,7 @@ void LineFeed(ScreenModel& screen) {
     ++screen.row;
     return;
   }
-  for (int row = 1; row < kScreenRows; ++row) {
-    for (int column = 0; column < kScreenColumns; ++column) {
-      screen.cells[row - 1][column] = screen.cells[row][column];
-    }
-  }
+  std::memmove(screen.cells[0], screen.cells[1], sizeof screen.cells - sizeof screen.cells[0]);
   BlankRow(screen, kScreenRows);
 }
 

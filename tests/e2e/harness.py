@@ -106,7 +106,7 @@ class FifoWriter:
 
 def sanitized(program):
     """True for a build under AddressSanitizer, which address-space limits break."""
-    return b"AddressSanitizer" in pathlib.Path(program).read_bytes()
+    return b"__asan_init" in pathlib.Path(program).read_bytes()
 
 
 class FolderTest(unittest.TestCase):
