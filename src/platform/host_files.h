@@ -30,6 +30,9 @@ bool HostIsSeekable(HostFile file);
 // pipe, a device) is judged without opening it, since opening has effects.
 bool HostCanOpenForReading(const char* name);
 
+// Where the file-name part of a path starts: after its directories.
+size_t FileNamePartStart(const char* name);
+
 int LastHostError();
 
 // The program's error code for a host error met at `name` (or null).

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <string>
 
 #include "platform/host_files.h"
@@ -101,6 +102,11 @@ bool HostCanOpenForReading(const char* name) {
   if (fd < 0) return false;
   SysClose(fd);
   return true;
+}
+
+size_t FileNamePartStart(const char* name) {
+  const char* slash = std::strrchr(name, '/');
+  return slash == nullptr ? 0 : static_cast<size_t>(slash - name) + 1;
 }
 
 int LastHostError() { return lastError; }

@@ -1,7 +1,7 @@
 // The noted stops and the run's response to them (see stop_requests.h).
 #include "platform/stop_requests.h"
 
-#include <csignal>
+#include <atomic>
 
 #include "platform/byte_file.h"
 #include "platform/console.h"
@@ -9,17 +9,19 @@
 #include "platform/process.h"
 
 namespace {
-volatile sig_atomic_t interruptNoted;
-volatile sig_atomic_t signalNoted;  // the first ending signal, or 0
-bool ending;                        // the run is already on its way out
+// Set by a signal handler, or on Windows by the console's control handler,
+// which runs in a thread of its own: lock-free atomics are safe in both.
+std::atomic<int> interruptNoted;
+std::atomic<int> signalNoted;  // the first ending signal, or 0
+bool ending;                   // the run is already on its way out
+static_assert(std::atomic<int>::is_always_lock_free, "stop requests are noted from signal handlers");
 }  // namespace
 
 void RequestInterrupt() { interruptNoted = 1; }
 
 bool RequestEndBySignal(int signal) {
-  if (signalNoted != 0) return true;
-  signalNoted = signal;
-  return false;
+  int none = 0;
+  return !signalNoted.compare_exchange_strong(none, signal);
 }
 
 void ActOnStopRequests() {
