@@ -1,8 +1,8 @@
 // The MIDI file writer: variable-length quantities, tempo rounding, the
 // exact file a minimal recording gives, and the tempo stop.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
+#include <filesystem>
 #include <fstream>
 
 #include "memory_console.h"
@@ -117,9 +117,7 @@ TEST(MidiFile, RefusesATrackLongerThanItsLengthFieldCanHold) {
   });
   EXPECT_EQ(status, 101);
   EXPECT_EQ(StandardOutput(), "Runtime error 101 at 0003:0010.\n");
-  struct stat info;
-  ASSERT_EQ(stat("BIG.MID", &info), 0);
-  EXPECT_EQ(info.st_size, 22 + kLongestTrack);  // every byte that fits, and no more
+  EXPECT_EQ(static_cast<int64_t>(std::filesystem::file_size("BIG.MID")), 22 + kLongestTrack);  // all that fits
   std::ifstream big("BIG.MID", std::ios::binary);
   big.seekg(-8, std::ios::end);
   char tail[8];

@@ -1,11 +1,8 @@
 // The run sequence: arguments and names, every stop with its message, status
 // and files, the copyright line, the interrupt key, and file failures.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
-#include <cerrno>
-
-#include "fault_system_calls.h"
+#include "test_host.h"
 #include "memory_console.h"
 #include "recordings.h"
 #include "run/conversion_state.h"
@@ -52,7 +49,7 @@ TEST(RunConversion, StopsWithAMessageAndStatusOneAndTouchesNoFile) {
     SCOPED_TRACE(c.screen);
     ScratchFolder folder;
     WriteFile("SONG.REC", UsualHeader());
-    mkdir("FOLDER.REC", 0755);
+    MakeFolder("FOLDER.REC");
     EXPECT_EQ(RunWithKeys(c.arguments), 1);
     EXPECT_EQ(Dialogue(), c.screen);
     EXPECT_FALSE(PathExists("SONG.MID"));
@@ -84,7 +81,7 @@ TEST(RunConversion, FormsTheNamesAndTheTraceSwitchFromTheArguments) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.announcement + " -> " + c.output);
     ScratchFolder folder;
-    mkdir("takes.v2", 0755);
+    MakeFolder("takes.v2");
     WriteFile("SONG.REC", UsualHeader());
     WriteFile("takes.v2/SONG.REC", UsualHeader());
     EXPECT_EQ(RunWithKeys(c.arguments, "\r", 5), 0);
@@ -100,7 +97,7 @@ TEST(RunConversion, KeepsTheWholeOfLongNames) {
   std::string path;
   for (int i = 0; i < 3; ++i) {
     path += std::string(100, static_cast<char>('a' + i)) + ".d/";
-    mkdir(path.c_str(), 0755);
+    MakeFolder(path);
   }
   const std::string base = path + std::string(200, 's');  // 512 characters in all
   WriteFile(base + ".REC", UsualHeader());
@@ -114,8 +111,12 @@ TEST(RunConversion, RefusesANameTheSystemRefuses) {
   ScratchFolder folder;
   const std::string tooLong(300, 'x');  // longer than a file name may be
   WriteFile("SONG.REC", UsualHeader());
-  EXPECT_EQ(RunWithKeys({"SONG", tooLong}), ENAMETOOLONG);
-  EXPECT_EQ(StandardOutput(), "Runtime error 036 at 0001:00C8.\n");
+  const int status = RunWithKeys({"SONG", tooLong});
+  EXPECT_GT(status, 1);
+  if (NameTooLongCode() != 0) {
+    EXPECT_EQ(status, NameTooLongCode());  // the host's own number
+  }
+  EXPECT_EQ(StandardOutput(), RuntimeErrorLine(status, "0001:00C8"));
 }
 
 TEST(RunConversion, TakesTheCopyrightLineAsEdited) {
@@ -245,7 +246,7 @@ TEST(RunConversion, StopsWithTheHostsCodeWhenTheOutputCannotBeCreated) {
     SCOPED_TRACE(c.what);
     ScratchFolder folder;
     WriteFile("SONG.REC", UsualHeader());
-    mkdir("TAKEN.MID", 0755);
+    MakeFolder("TAKEN.MID");
     EXPECT_EQ(RunWithKeys({"SONG", c.output}), c.status);
     EXPECT_EQ(StandardOutput(), c.line);
     EXPECT_EQ(MemoryScreenRow(3), "Tempo=120");
@@ -254,24 +255,25 @@ TEST(RunConversion, StopsWithTheHostsCodeWhenTheOutputCannotBeCreated) {
 }
 
 TEST(RunConversion, ReportsHostFailuresAtTheFailingStep) {
+  const int unmapped = UnmappedFaultCode();  // the host's own number
   const struct {
     const char* what;
     SystemCall call;
     int nth;
-    int error;
+    HostFault fault;
     int status;
-    const char* line;
+    const char* at;     // the step's location
     size_t outputSize;  // bytes in the output afterwards
   } cases[] = {
-      {"input cannot be opened", SystemCall::Open, 2, EACCES, 5, "Runtime error 005 at 0001:0040.\n", 3},
-      {"input read fails", SystemCall::Read, 1, EIO, 161, "Runtime error 161 at 0002:0018.\n", 3},
-      {"event read fails", SystemCall::Read, 2, EIO, 161, "Runtime error 161 at 0002:0126.\n", 50},
-      {"output write fails", SystemCall::Write, 1, EIO, 160, "Runtime error 160 at 0003:0010.\n", 0},
-      {"disk full", SystemCall::Write, 1, ENOSPC, 101, "Runtime error 101 at 0003:0010.\n", 0},
-      {"read-only", SystemCall::Open, 4, EROFS, 150, "Runtime error 150 at 0001:00C8.\n", 0},
-      {"erase fails", SystemCall::Unlink, 1, EPERM, 5, "Runtime error 005 at 0001:00A4.\n", 3},
-      {"seek fails", SystemCall::Seek, 1, ESPIPE, ESPIPE, "Runtime error 029 at 0003:01B2.\n", 54},
-      {"close fails", SystemCall::Close, 3, EIO, 160, "Runtime error 160 at 0003:01E6.\n", 54},
+      {"input cannot be opened", SystemCall::Open, 2, HostFault::AccessDenied, 5, "0001:0040", 3},
+      {"input read fails", SystemCall::Read, 1, HostFault::DeviceFault, 161, "0002:0018", 3},
+      {"event read fails", SystemCall::Read, 2, HostFault::DeviceFault, 161, "0002:0126", 50},
+      {"output write fails", SystemCall::Write, 1, HostFault::DeviceFault, 160, "0003:0010", 0},
+      {"disk full", SystemCall::Write, 1, HostFault::DiskFull, 101, "0003:0010", 0},
+      {"read-only", SystemCall::Open, 4, HostFault::WriteProtected, 150, "0001:00C8", 0},
+      {"erase fails", SystemCall::Unlink, 1, HostFault::AccessDenied, 5, "0001:00A4", 3},
+      {"seek fails", SystemCall::Seek, 1, HostFault::Unmapped, unmapped, "0003:01B2", 54},
+      {"close fails", SystemCall::Close, 3, HostFault::DeviceFault, 160, "0003:01E6", 54},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -279,11 +281,11 @@ TEST(RunConversion, ReportsHostFailuresAtTheFailingStep) {
     WriteFile("SONG.REC", UsualHeader() + Hex("90 3C 40"));
     WriteFile("SONG.MID", Bytes(3, 0xAA));
     // Opens: input test, input, output test, output. Closes: the two tests, the output.
-    FailSystemCall(c.call, c.nth, c.error);
+    FailSystemCall(c.call, c.nth, c.fault);
     int status = RunWithKeys({"SONG"});
     ClearSystemCallFaults();
     EXPECT_EQ(status, c.status);
-    EXPECT_EQ(StandardOutput(), c.line);
+    EXPECT_EQ(StandardOutput(), RuntimeErrorLine(c.status, c.at));
     EXPECT_EQ(ReadFile("SONG.MID").size(), c.outputSize);
   }
 }

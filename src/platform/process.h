@@ -8,6 +8,10 @@
 // run answers get their handlers, except those ignored from the start.
 void StartProcess();
 
+// Replaces the arguments by the system's own, in UTF-8 (on Windows they are
+// read as UTF-16 from the command line); elsewhere they stay as they are.
+void TakeSystemArguments(int& argc, char**& argv);
+
 // Ends the process with `status`. Callers have already flushed and restored.
 [[noreturn]] void QuitProcess(int status);
 

@@ -112,6 +112,8 @@ void StartProcess() {
   Ignore(SIGXFSZ);
 }
 
+void TakeSystemArguments(int&, char**&) {}  // bytes, as the system passes them
+
 void QuitProcess(int status) { std::exit(status); }
 
 void QuitProcessBySignal(int signalNumber) {

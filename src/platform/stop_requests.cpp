@@ -13,7 +13,7 @@ namespace {
 // which runs in a thread of its own: lock-free atomics are safe in both.
 std::atomic<int> interruptNoted;
 std::atomic<int> signalNoted;  // the first ending signal, or 0
-bool ending;                   // the run is already on its way out
+std::atomic<bool> ending;      // the run is already on its way out
 static_assert(std::atomic<int>::is_always_lock_free, "stop requests are noted from signal handlers");
 }  // namespace
 
@@ -23,6 +23,8 @@ bool RequestEndBySignal(int signal) {
   int none = 0;
   return !signalNoted.compare_exchange_strong(none, signal);
 }
+
+bool StopRequested() { return !ending && (interruptNoted != 0 || signalNoted != 0); }
 
 void ActOnStopRequests() {
   if (ending) return;

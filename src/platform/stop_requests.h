@@ -11,6 +11,9 @@ void RequestInterrupt();
 // Safe in a signal handler.
 bool RequestEndBySignal(int signal);
 
+// True while a noted stop waits for the run to act on it. Safe in a handler.
+bool StopRequested();
+
 // Ends the run when a stop has been noted: for a signal, after writing the
 // output's buffered bytes and restoring the terminal, as that signal would;
 // for the interrupt key, as EndByInterrupt.

@@ -1,13 +1,11 @@
 // Test helpers for recordings and MIDI files (see recordings.h).
 #include "recordings.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstdio>
-#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <stdexcept>
 
 #include "memory_console.h"
@@ -39,6 +37,12 @@ std::string HexText(const Bytes& bytes) {
   return text;
 }
 
+std::string RuntimeErrorLine(int code, const char* at) {
+  char line[64];
+  std::snprintf(line, sizeof line, "Runtime error %03d at %s.\n", code, at);
+  return line;
+}
+
 Bytes operator+(Bytes left, const Bytes& right) {
   left.insert(left.end(), right.begin(), right.end());
   return left;
@@ -67,23 +71,28 @@ Bytes UsualOpening() {
       "00 FF 51 03 07 A1 20");                     // 500,000 us a quarter
 }
 
+namespace fs = std::filesystem;
+
 ScratchFolder::ScratchFolder() {
-  char pattern[] = "/tmp/tapemill-test-XXXXXX";
-  if (mkdtemp(pattern) == nullptr) throw std::runtime_error("mkdtemp failed");
-  root_ = pattern;
-  char* previous = getcwd(nullptr, 0);
-  previousFolder_ = previous;
-  std::free(previous);
-  if (chdir(root_.c_str()) != 0) throw std::runtime_error("chdir failed");
+  std::random_device seed;
+  for (;;) {
+    fs::path root = fs::temp_directory_path() / ("tapemill-test-" + std::to_string(seed()));
+    if (fs::create_directory(root)) {
+      root_ = root.string();
+      break;
+    }
+  }
+  previousFolder_ = fs::current_path().string();
+  fs::current_path(root_);
 }
 
 ScratchFolder::~ScratchFolder() {
-  if (chdir(previousFolder_.c_str()) != 0) std::perror("chdir back");
-  std::string command = "rm -rf '" + root_ + "'";
-  if (std::system(command.c_str()) != 0) std::perror("cleanup");
+  std::error_code ignored;
+  fs::current_path(previousFolder_, ignored);
+  fs::remove_all(root_, ignored);
 }
 
-std::string ScratchFolder::Path(const std::string& name) const { return root_ + "/" + name; }
+std::string ScratchFolder::Path(const std::string& name) const { return (fs::path(root_) / name).string(); }
 
 void WriteFile(const std::string& path, const Bytes& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -96,10 +105,9 @@ Bytes ReadFile(const std::string& path) {
   return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-bool PathExists(const std::string& path) {
-  struct stat info;
-  return stat(path.c_str(), &info) == 0;
-}
+bool PathExists(const std::string& path) { return fs::exists(fs::u8path(path)); }
+
+void MakeFolder(const std::string& path) { fs::create_directory(fs::u8path(path)); }
 
 int ConvertRecording(const ScratchFolder& folder, const Bytes& recording, Bytes& midi,
                      const std::vector<std::string>& extraArguments) {

@@ -10,6 +10,8 @@ using Bytes = std::vector<uint8_t>;
 // "4D 54 68 64" -> bytes; blanks and line ends between the pairs are ignored.
 Bytes Hex(const std::string& pairs);
 std::string HexText(const Bytes& bytes);
+// "Runtime error NNN at SSSS:OOOO." and its line end.
+std::string RuntimeErrorLine(int code, const char* at);
 Bytes operator+(Bytes left, const Bytes& right);
 
 // A 48-byte header with this tempo byte, tempo text field and title field;
@@ -39,6 +41,7 @@ class ScratchFolder {
 void WriteFile(const std::string& path, const Bytes& bytes);
 Bytes ReadFile(const std::string& path);
 bool PathExists(const std::string& path);
+void MakeFolder(const std::string& path);
 
 // Converts `recording` (written as SONG.REC in `folder`) with the memory
 // console, Enter typed at the prompt; returns the exit status and fills `midi`.

@@ -9,9 +9,11 @@
 #include "platform/process.h"
 #include "platform/stop_requests.h"
 #include "run/run_conversion.h"
+#include "test_host.h"
 
 namespace {
 std::string standardOutput;
+std::string rawStandardOutput;
 
 std::string ReadAll(FILE* file) {
   std::string text;
@@ -42,7 +44,8 @@ int RunCaught(const std::function<void()>& run) {
   }
   dup2(savedOutput, STDOUT_FILENO);
   close(savedOutput);
-  standardOutput = ReadAll(caught);
+  rawStandardOutput = ReadAll(caught);
+  standardOutput = WithLineFeeds(rawStandardOutput);
   std::fclose(caught);
   return status;
 }
@@ -57,3 +60,4 @@ int RunProgram(const std::vector<std::string>& arguments) {
 }
 
 const std::string& StandardOutput() { return standardOutput; }
+const std::string& RawStandardOutput() { return rawStandardOutput; }

@@ -19,5 +19,7 @@ int RunProgram(const std::vector<std::string>& arguments);
 // with standard output caught as for RunProgram.
 int RunCaught(const std::function<void()>& run);
 
-// What the run wrote to standard output (the runtime-error lines).
+// What the run wrote to standard output (the runtime-error lines), its line
+// ends as LF; and as it was written.
 const std::string& StandardOutput();
+const std::string& RawStandardOutput();

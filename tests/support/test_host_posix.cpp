@@ -1,5 +1,5 @@
-// Fault-injecting host calls (see fault_system_calls.h).
-#include "fault_system_calls.h"
+// Fault-injecting system calls of a POSIX host (see test_host.h).
+#include "test_host.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -19,12 +19,27 @@ bool ShouldFail(SystemCall which) {
   errno = failWith[static_cast<int>(which)];
   return true;
 }
+
+int ErrorOf(HostFault fault) {
+  switch (fault) {
+    case HostFault::AccessDenied: return EACCES;
+    case HostFault::DeviceFault: return EIO;
+    case HostFault::DiskFull: return ENOSPC;
+    case HostFault::WriteProtected: return EROFS;
+    case HostFault::Unmapped: return ESPIPE;
+  }
+  return EINVAL;
+}
 }  // namespace
 
-void FailSystemCall(SystemCall which, int nth, int error) {
+void FailSystemCall(SystemCall which, int nth, HostFault fault) {
   countdown[static_cast<int>(which)] = nth;
-  failWith[static_cast<int>(which)] = error;
+  failWith[static_cast<int>(which)] = ErrorOf(fault);
 }
+
+int UnmappedFaultCode() { return ESPIPE; }
+int NameTooLongCode() { return ENAMETOOLONG; }
+std::string WithLineFeeds(const std::string& written) { return written; }
 
 void ClearSystemCallFaults() {
   for (int& left : countdown) left = 0;

@@ -1,0 +1,154 @@
+// The host file calls on Windows, over the file-call seam (which the tests
+// replace to make a chosen call fail). Names are UTF-16 at the system; a long
+// one takes the \\?\ form, which lifts the 260-character limit. A blocking
+// read that the console's control handler cancels (Ctrl-C, the console
+// closed) acts on the noted stop and is otherwise made again.
+#include <windows.h>
+
+#include <cstring>
+#include <cwchar>
+#include <string>
+
+#include "platform/host_files.h"
+#include "platform/stop_requests.h"
+#include "platform/system_calls_win32.h"
+#include "platform/windows_text.h"
+
+namespace {
+
+DWORD lastError;
+
+constexpr size_t kLongName = MAX_PATH - 12;  // the limit of a directory name
+
+std::wstring SystemName(const char* name) {
+  std::wstring wide = WideFromUtf8(name, std::strlen(name));
+  if (wide.size() < kLongName) return wide;
+  const DWORD size = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+  if (size == 0) return wide;
+  std::wstring full(size, L'\0');
+  full.resize(GetFullPathNameW(wide.c_str(), size, &full[0], nullptr));
+  if (full.compare(0, 2, L"\\\\") == 0) return L"\\\\?\\UNC\\" + full.substr(2);
+  return L"\\\\?\\" + full;
+}
+
+HostFile Opened(HANDLE file) {
+  if (file == INVALID_HANDLE_VALUE) {
+    lastError = GetLastError();
+    return kNoHostFile;
+  }
+  return reinterpret_cast<HostFile>(file);
+}
+
+HANDLE Handle(HostFile file) { return reinterpret_cast<HANDLE>(file); }
+
+struct HostErrorCode {
+  DWORD hostError;
+  int code;
+};
+
+// Windows' own codes for a missing file or path, too many open files and
+// access denied are the program's; these are the ones that differ.
+constexpr HostErrorCode kHostErrors[] = {
+    {ERROR_WRITE_PROTECT, 150},        {ERROR_DISK_FULL, kWriteIncomplete},
+    {ERROR_HANDLE_DISK_FULL, kWriteIncomplete}, {ERROR_WRITE_FAULT, 160},
+    {ERROR_READ_FAULT, 161},
+};
+
+}  // namespace
+
+HostFile HostOpenForReading(const char* name) {
+  return Opened(SysCreateFile(SystemName(name).c_str(), GENERIC_READ,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, OPEN_EXISTING));
+}
+
+HostFile HostCreate(const char* name) {
+  return Opened(SysCreateFile(SystemName(name).c_str(), GENERIC_WRITE, FILE_SHARE_READ, CREATE_ALWAYS));
+}
+
+bool HostErase(const char* name) {
+  if (SysDeleteFile(SystemName(name).c_str())) return true;
+  lastError = GetLastError();
+  return false;
+}
+
+ptrdiff_t HostRead(HostFile file, void* buffer, size_t count) {
+  for (;;) {
+    DWORD done = 0;
+    if (SysReadFile(Handle(file), buffer, static_cast<DWORD>(count), &done)) return static_cast<ptrdiff_t>(done);
+    lastError = GetLastError();
+    if (lastError == ERROR_BROKEN_PIPE) return 0;  // the writer closed the pipe: its end
+    if (lastError != ERROR_OPERATION_ABORTED) return -1;
+    ActOnStopRequests();
+  }
+}
+
+ptrdiff_t HostWrite(HostFile file, const void* buffer, size_t count) {
+  DWORD done = 0;
+  if (SysWriteFile(Handle(file), buffer, static_cast<DWORD>(count), &done)) return static_cast<ptrdiff_t>(done);
+  lastError = GetLastError();
+  return -1;
+}
+
+bool HostSeek(HostFile file, int64_t offset) {
+  if (SysSetFilePointer(Handle(file), offset)) return true;
+  lastError = GetLastError();
+  return false;
+}
+
+bool HostClose(HostFile file) {
+  if (SysCloseHandle(Handle(file))) return true;
+  lastError = GetLastError();
+  return false;
+}
+
+bool HostIsSeekable(HostFile file) { return GetFileType(Handle(file)) == FILE_TYPE_DISK; }
+
+bool HostCanOpenForReading(const char* name) {
+  const std::wstring systemName = SystemName(name);
+  const DWORD attributes = GetFileAttributesW(systemName.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return false;
+  HANDLE file = SysCreateFile(systemName.c_str(), GENERIC_READ,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, OPEN_EXISTING);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  SysCloseHandle(file);
+  return true;
+}
+
+size_t FileNamePartStart(const char* name) {
+  size_t start = 0;
+  const bool drive = ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z')) && name[1] == ':';
+  if (drive) start = 2;
+  for (size_t i = start; name[i] != '\0'; ++i) {
+    if (name[i] == '/' || name[i] == '\\') start = i + 1;
+  }
+  return start;
+}
+
+int LastHostError() { return static_cast<int>(lastError); }
+
+int ErrorCodeFor(int hostError, IoDirection, const char*) {
+  for (const HostErrorCode& entry : kHostErrors) {
+    if (static_cast<int>(entry.hostError) == hostError) return entry.code;
+  }
+  return hostError;
+}
+
+int WriteStandardOutput(const char* text, size_t length) {
+  HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
+  if (output == nullptr || output == INVALID_HANDLE_VALUE) return 0;  // no standard output to write to
+  // Line ends as Windows writes them: CR LF.
+  std::string lines;
+  for (size_t i = 0; i < length; ++i) {
+    if (text[i] == '\n') lines += '\r';
+    lines += text[i];
+  }
+  for (size_t done = 0; done < lines.size();) {
+    DWORD count = 0;
+    if (!WriteFile(output, lines.data() + done, static_cast<DWORD>(lines.size() - done), &count, nullptr)) {
+      return ErrorCodeFor(static_cast<int>(GetLastError()), IoDirection::Writing, nullptr);
+    }
+    if (count == 0) return kWriteIncomplete;
+    done += count;
+  }
+  return 0;
+}

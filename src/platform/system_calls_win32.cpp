@@ -1,0 +1,19 @@
+// The real Windows file calls behind the byte files.
+#include "platform/system_calls_win32.h"
+
+HANDLE SysCreateFile(const wchar_t* name, DWORD access, DWORD share, DWORD disposition) {
+  return CreateFileW(name, access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+BOOL SysReadFile(HANDLE file, void* buffer, DWORD count, DWORD* done) {
+  return ReadFile(file, buffer, count, done, nullptr);
+}
+BOOL SysWriteFile(HANDLE file, const void* buffer, DWORD count, DWORD* done) {
+  return WriteFile(file, buffer, count, done, nullptr);
+}
+BOOL SysSetFilePointer(HANDLE file, int64_t offset) {
+  LARGE_INTEGER distance;
+  distance.QuadPart = offset;
+  return SetFilePointerEx(file, distance, nullptr, FILE_BEGIN);
+}
+BOOL SysCloseHandle(HANDLE file) { return CloseHandle(file); }
+BOOL SysDeleteFile(const wchar_t* name) { return DeleteFileW(name); }

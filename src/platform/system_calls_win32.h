@@ -1,0 +1,14 @@
+// The Windows file calls behind the byte files. The program links the real
+// ones; the tests link a version that can make a chosen call fail on demand.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+
+HANDLE SysCreateFile(const wchar_t* name, DWORD access, DWORD share, DWORD disposition);
+BOOL SysReadFile(HANDLE file, void* buffer, DWORD count, DWORD* done);
+BOOL SysWriteFile(HANDLE file, const void* buffer, DWORD count, DWORD* done);
+BOOL SysSetFilePointer(HANDLE file, int64_t offset);
+BOOL SysCloseHandle(HANDLE file);
+BOOL SysDeleteFile(const wchar_t* name);

@@ -1,0 +1,21 @@
+// Conversions between the program's UTF-8 and Windows' UTF-16.
+#include "platform/windows_text.h"
+
+#include <windows.h>
+
+std::wstring WideFromUtf8(const char* text, size_t length) {
+  if (length == 0) return {};
+  const int size = static_cast<int>(length);
+  std::wstring wide(static_cast<size_t>(MultiByteToWideChar(CP_UTF8, 0, text, size, nullptr, 0)), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, text, size, &wide[0], static_cast<int>(wide.size()));
+  return wide;
+}
+
+std::string Utf8FromWide(const wchar_t* text, size_t length) {
+  if (length == 0) return {};
+  const int size = static_cast<int>(length);
+  std::string narrow(
+      static_cast<size_t>(WideCharToMultiByte(CP_UTF8, 0, text, size, nullptr, 0, nullptr, nullptr)), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, text, size, &narrow[0], static_cast<int>(narrow.size()), nullptr, nullptr);
+  return narrow;
+}
