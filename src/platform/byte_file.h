@@ -43,6 +43,9 @@ void CloseByteFile(ByteFile& file, FailStep step);
 // does (101), after the bytes that fit.
 void SetSizeLimit(ByteFile& file, int64_t size);
 
+// A file being read that can go back to an earlier position (not a pipe).
+inline bool CanReadAgain(const ByteFile& file) { return file.seekable; }
+
 // The offset of the next byte ReadByte gives.
 inline int64_t ReadPosition(const ByteFile& file) { return file.bufferStart + static_cast<int64_t>(file.next); }
 

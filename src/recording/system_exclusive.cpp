@@ -51,7 +51,7 @@ Message MeasureMessage() {
     if (offset == UnreadBytes(input).size) {
       // The message goes on past the buffer: read ahead and come back, or
       // from a pipe hold it.
-      if (!input.seekable && !message.held) {
+      if (!CanReadAgain(input) && !message.held) {
         Hold(UnreadBytes(input).bytes, offset);
         message.held = true;
       }

@@ -104,6 +104,23 @@ class FifoWriter:
         self.thread.join(timeout=10)
 
 
+WINE = "/usr/lib/wine/wine64"  # Debian's wine64 package keeps it outside PATH
+
+
+def start_wine(wine):
+    """Starts one wineserver that stays for the whole run (`wineserver -k` ends
+    it), and with it Wine's background processes, whose standard streams must
+    not be a test's pipes or terminal: they would outlive the program there."""
+    quiet = dict(stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                 start_new_session=True, timeout=300)
+    os.environ.setdefault("WINEDEBUG", "-all")  # Wine's diagnostics would land on the screens
+    prefix = os.environ.get("WINEPREFIX")
+    if prefix:
+        os.makedirs(prefix, exist_ok=True)
+    subprocess.run([wine.replace("wine64", "wineserver64"), "-p"], **quiet)
+    subprocess.run([wine, "cmd", "/c", "exit"], **quiet)
+
+
 def sanitized(program):
     """True for a build under AddressSanitizer, which address-space limits break."""
     return b"__asan_init" in pathlib.Path(program).read_bytes()

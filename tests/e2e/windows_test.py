@@ -1,0 +1,102 @@
+"""The Windows program under Wine without a console (standard streams
+redirected, no terminal): the stops and their exit statuses, failures, names
+in Windows' forms, and the example recording, byte for byte what the Linux
+build writes.
+
+usage: windows_test.py TAPEMILL.EXE [LINUX_TAPEMILL]
+(wine64 from Debian's package, WINEPREFIX and WINEDEBUG from the environment)"""
+import os
+import pathlib
+import subprocess
+import sys
+import unittest
+
+import harness
+from harness import FolderTest, OPENING, header, hex_bytes, USUAL_MIDI
+
+WINE = harness.WINE
+LINUX_PROGRAM = None
+ANNOUNCE = "SONG.REC => SONG.MID\r\n"
+DIALOGUE = ANNOUNCE + "Copyright:\r\nTempo=120\r\n"
+
+
+def run_windows(folder, arguments, stdin=b""):
+    return subprocess.run([WINE, harness.PROGRAM] + arguments, cwd=folder.path, input=stdin,
+                          capture_output=True, start_new_session=True, timeout=120)
+
+
+def setUpModule():
+    harness.start_wine(WINE)
+
+
+class WindowsWithoutConsole(FolderTest):
+    def test_every_stop_the_program_decides_exits_1_and_touches_no_file(self):
+        cases = [
+            ([], "TAPEMILL filein[.REC]\r\n"),
+            ([".REC"], "Bad Input File Name !\r\n"),
+            (["recs\\.song"], "Bad Input File Name !\r\n"),
+            (["SONG", ".MID"], ANNOUNCE + "Bad Output File Name !\r\n"),
+            (["MISSING"], "MISSING.REC => MISSING.MID\r\nInput File not exists !\r\n"),
+        ]
+        self.folder.write("SONG.REC", header())
+        for arguments, output in cases:
+            with self.subTest(arguments=arguments):
+                result = run_windows(self.folder, arguments)
+                self.assertEqual((result.returncode, result.stdout.decode()), (1, output))
+                self.assertFalse(self.folder.exists("SONG.MID"))
+
+    def test_failures_stop_with_their_codes_keeping_what_was_written(self):
+        self.folder.write("SONG.REC", header() + hex_bytes("903C40 F806 80"))
+        result = run_windows(self.folder, ["SONG"])
+        self.assertEqual((result.returncode, result.stdout.decode()),
+                         (100, DIALOGUE + "Runtime error 100 at 0002:0126.\r\n"))
+        self.assertEqual(self.folder.read("SONG.MID"), OPENING + hex_bytes("00903C40"))
+        result = run_windows(self.folder, ["SONG", "nowhere\\OUT"])
+        self.assertEqual((result.returncode, result.stdout.decode()),
+                         (3, DIALOGUE + "Runtime error 003 at 0001:00C8.\r\n"))
+        self.assertFalse(self.folder.exists("nowhere"))
+
+    def test_names_with_backslashes_and_drives(self):
+        (self.folder.path / "takes.v2").mkdir()
+        self.folder.write("takes.v2/SONG.REC", header())
+        cases = [
+            (["takes.v2\\SONG.rec"], "takes.v2\\SONG.REC => takes.v2\\SONG.MID", "takes.v2/SONG.MID"),
+            (["Z:takes.v2\\SONG", "Z:OUT.x"], "Z:takes.v2\\SONG.REC => Z:takes.v2\\SONG.MID", "OUT.MID"),
+            ([str(pathlib.PureWindowsPath("Z:/") / self.folder.path.relative_to("/") / "takes.v2" / "SONG")],
+             None, "takes.v2/SONG.MID"),
+        ]
+        for arguments, announcement, output in cases:
+            with self.subTest(arguments=arguments):
+                result = run_windows(self.folder, arguments)
+                self.assertEqual(result.returncode, 0, result.stdout)
+                if announcement:
+                    self.assertEqual(result.stdout.decode().split("\r\n")[0], announcement)
+                self.assertEqual(self.folder.read(output), USUAL_MIDI)
+                os.remove(self.folder.path / output)
+
+    def test_the_example_converts_to_the_linux_builds_bytes(self):
+        example = pathlib.Path(__file__).resolve().parents[2] / "examples" / "SONG.REC"
+        self.folder.write("SONG.REC", example.read_bytes())
+        copyright_line = "(c) 2026 \u00e9t\u00e9\n".encode()
+        result = run_windows(self.folder, ["SONG", "WINDOWS"], stdin=copyright_line)
+        self.assertEqual(result.returncode, 0, result.stdout)
+        linux = subprocess.run([LINUX_PROGRAM, "SONG", "LINUX"], cwd=self.folder.path, input=copyright_line,
+                               capture_output=True, start_new_session=True, timeout=60)
+        self.assertEqual(linux.returncode, 0)
+        self.assertEqual(self.folder.read("WINDOWS.MID"), self.folder.read("LINUX.MID"))
+        self.assertEqual(result.stdout, linux.stdout.replace(b"\n", b"\r\n"))
+
+    def test_help_and_version(self):
+        result = run_windows(self.folder, ["--version"])
+        self.assertEqual((result.returncode, result.stdout), (0, b"tapemill 1.1.0\r\n"))
+        result = run_windows(self.folder, ["--help"])
+        self.assertEqual(result.returncode, 0)
+        self.assertTrue(result.stdout.startswith(b"Usage: tapemill filein[.REC] [fileout[.MID]] [/t]\r\n"))
+
+
+if __name__ == "__main__":
+    if len(sys.argv) < 3:
+        sys.exit("usage: windows_test.py TAPEMILL.EXE LINUX_TAPEMILL (make check-windows gives both)")
+    harness.PROGRAM = os.path.abspath(sys.argv.pop(1))
+    LINUX_PROGRAM = os.path.abspath(sys.argv.pop(1))
+    unittest.main(verbosity=2)
