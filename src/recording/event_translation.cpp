@@ -1,5 +1,6 @@
 // Event translation. Owns ticksPerClock, noteSeen, lastChannel,
-// channelStatus, sysexBuffer, dataCount, status, data1 and data2.
+// channelStatus, dataCount, status, data1 and data2 (system_exclusive.cpp
+// owns sysexBuffer).
 //
 // A record starts with one byte:
 //   00-7F  data byte under running status (the latest channel status of any

@@ -1,7 +1,9 @@
-// System-exclusive messages: F0, then every byte up to and including the
-// first F7, written as one F0 event with the message's length. A message
-// longer than a variable-length quantity holds (0x0FFFFFFF bytes) is written
-// in the standard divided form: an F0 event with the first part, then F7
+// System-exclusive messages. Owns sysexBuffer.
+//
+// A message is F0, then every byte up to and including the first F7, written
+// as one F0 event with the message's length. A message longer than a
+// variable-length quantity holds (0x0FFFFFFF bytes) is written in the
+// standard divided form: an F0 event with the first part, then F7
 // continuation events at delta time 0 with the rest, each at most 0x0FFFFFFF
 // bytes, the last ending with the message's F7.
 //

@@ -43,7 +43,7 @@ struct ConversionState {
   bool noteSeen;               // a note-off or note-on status has been read
   uint8_t lastChannel;         // channel of the latest channel status; 255 for none yet
   uint8_t channelStatus[16];   // latest channel status byte of each channel; 0 for none
-  std::vector<uint8_t> sysexBuffer;  // one system-exclusive message after its F0, F7 included
+  std::vector<uint8_t> sysexBuffer;  // a message from a pipe, held whole: the bytes after F0, F7 included
   uint8_t dataCount;           // data bytes (0, 1 or 2) of the current record's channel event
   uint8_t status;              // the current record's status (possibly by running status)
   uint8_t data1;               // the current record's first data byte
