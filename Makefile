@@ -48,6 +48,7 @@ windows:
 WINE = /usr/lib/wine/wine64
 export WINEPREFIX ?= $(CURDIR)/build/windows/wine-prefix
 export WINEDEBUG ?= -all
+export WINEDLLOVERRIDES ?= mscoree,mshtml=  # a new prefix offers no .NET or HTML engine
 check-windows: build
 	tools/install-test-deps $(WINDOWS_DEPS)
 	cmake --preset windows -DTAPEMILL_LINUX_PROGRAM=$(CURDIR)/build/release/tapemill

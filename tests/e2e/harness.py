@@ -114,6 +114,7 @@ def start_wine(wine):
     quiet = dict(stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                  start_new_session=True, timeout=300)
     os.environ.setdefault("WINEDEBUG", "-all")  # Wine's diagnostics would land on the screens
+    os.environ.setdefault("WINEDLLOVERRIDES", "mscoree,mshtml=")  # no offer to install them
     prefix = os.environ.get("WINEPREFIX")
     if prefix:
         os.makedirs(prefix, exist_ok=True)
