@@ -105,4 +105,22 @@ TEST(ScreenModel, CountsAMultiByteCharacterAsOneColumn) {
   EXPECT_EQ(RowText(screen, 1), eighty.substr(0, 158));
 }
 
+TEST(ScreenModel, FollowsTheCursorOnAStreamWithSpacesNeverBreakingALine) {
+  ScreenModel screen;
+  ClearScreen(screen, 1, 25);
+  StreamCursor stream = {1};
+  const std::string announcement(100, 'n');  // longer than a row: the screen wraps, the stream does not
+  for (size_t i = 0; i < announcement.size();) i += WriteCharacter(screen, &announcement[i], 1).length;
+  for (int i = 0; i < 100; ++i) AdvanceStream(stream, Written::Character);
+  MoveCursor(screen, 40, 25);
+  StreamMove move = MoveStream(stream, screen);
+  EXPECT_TRUE(move.lineEnd);  // back from column 101
+  EXPECT_EQ(move.spaces, 39);
+  AdvanceStream(stream, Written::Character);
+  MoveCursor(screen, 45, 25);
+  move = MoveStream(stream, screen);
+  EXPECT_FALSE(move.lineEnd);
+  EXPECT_EQ(move.spaces, 4);
+}
+
 }  // namespace

@@ -92,6 +92,22 @@ bool EraseBack(ScreenModel& screen) {
   return true;
 }
 
+StreamMove MoveStream(StreamCursor& stream, const ScreenModel& screen) {
+  StreamMove move = {screen.column < stream.column, 0};
+  if (move.lineEnd) stream.column = 1;
+  move.spaces = screen.column - stream.column;
+  stream.column = screen.column;
+  return move;
+}
+
+void AdvanceStream(StreamCursor& stream, Written kind) {
+  if (kind == Written::LineFeed) {
+    stream.column = 1;
+  } else if (kind != Written::CarriageReturn) {
+    ++stream.column;
+  }
+}
+
 std::string RowText(const ScreenModel& screen, int row) {
   std::string text;
   size_t kept = 0;  // length up to the last cell that is not blank

@@ -47,5 +47,20 @@ bool MoveCursor(ScreenModel& screen, int column, int row);
 // and blanks it. Returns false at the top-left corner.
 bool EraseBack(ScreenModel& screen);
 
+// A console's text on a stream (standard output, no terminal) has no cursor
+// to move: a move becomes spaces, after a line end when it goes back, and a
+// line is never broken where the screen wraps. `column` is the stream's own.
+struct StreamCursor {
+  int column;
+};
+struct StreamMove {
+  bool lineEnd;  // start a new line first
+  int spaces;    // then write this many spaces
+};
+// What brings the stream to the screen cursor's column; the stream is then there.
+StreamMove MoveStream(StreamCursor& stream, const ScreenModel& screen);
+// Follows a character written on the stream.
+void AdvanceStream(StreamCursor& stream, Written kind);
+
 // Row `row` (1-based) without trailing blanks.
 std::string RowText(const ScreenModel& screen, int row);

@@ -53,7 +53,7 @@ struct TerminalConsole {
   volatile sig_atomic_t reading;   // raw mode is the one in force
   ScreenModel screen;
   bool moveDue;                    // the terminal's cursor still has to follow a move
-  int streamColumn;                // standard output: column of its current line
+  StreamCursor stream;             // standard output: where its current line stands
   char out[2048];                  // one terminal write per console operation
   size_t outLength;
   unsigned char in[4096];          // standard input, read ahead
@@ -79,7 +79,7 @@ void SetModes(const struct termios& modes) {
 void OpenConsole() {
   if (console.mode != Mode::Unopened) return;
   ClearScreen(console.screen, 1, kScreenRows);
-  console.streamColumn = 1;
+  console.stream.column = 1;
   console.fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (console.fd >= 0 && tcgetattr(console.fd, &console.saved) == 0) {
     console.mode = Mode::Terminal;
@@ -147,11 +147,9 @@ void FollowCursor() {
     Emit(move, static_cast<size_t>(length));
     return;
   }
-  if (console.screen.column < console.streamColumn) {
-    EmitText("\n");
-    console.streamColumn = 1;
-  }
-  for (; console.streamColumn < console.screen.column; ++console.streamColumn) EmitText(" ");
+  const StreamMove move = MoveStream(console.stream, console.screen);
+  if (move.lineEnd) EmitText("\n");
+  for (int i = 0; i < move.spaces; ++i) EmitText(" ");
 }
 
 void Begin() {
@@ -164,18 +162,17 @@ void Begin() {
 size_t Show(const char* text, size_t available) {
   const WrittenCharacter written = WriteCharacter(console.screen, text, available);
   const bool terminal = console.mode == Mode::Terminal;
+  AdvanceStream(console.stream, written.kind);
   switch (written.kind) {
     case Written::CarriageReturn:
       if (terminal) EmitText("\r");
       break;
     case Written::LineFeed:
       EmitText("\n");
-      console.streamColumn = 1;
       break;
     case Written::Character:
     case Written::WrappedCharacter:
       Emit(written.shown.bytes, written.shown.length);
-      ++console.streamColumn;
       if (terminal && written.kind == Written::WrappedCharacter) EmitText("\r\n");
       break;
   }

@@ -39,7 +39,7 @@ struct WindowsConsole {
   bool modesSet;           // the console's modes are the run's and must be put back
   ScreenModel screen;
   bool moveDue;            // the console's cursor still has to follow a move
-  int streamColumn;        // standard output: column of its current line
+  StreamCursor stream;     // standard output: where its current line stands
   char text[2048];         // UTF-8 waiting to be written
   size_t textLength;
   char key[4];             // the UTF-8 bytes of the key being read
@@ -70,7 +70,7 @@ void SetInputMode(DWORD mode) {
 void OpenConsole() {
   if (console.mode != Mode::Unopened) return;
   ClearScreen(console.screen, 1, kScreenRows);
-  console.streamColumn = 1;
+  console.stream.column = 1;
   console.in = OpenDevice(L"CONIN$");
   console.out = OpenDevice(L"CONOUT$");
   if (console.in != INVALID_HANDLE_VALUE && console.out != INVALID_HANDLE_VALUE &&
@@ -147,11 +147,9 @@ void FollowCursor() {
     SetCursor(static_cast<SHORT>(console.screen.column - 1), static_cast<SHORT>(row));
     return;
   }
-  if (console.screen.column < console.streamColumn) {
-    EmitText("\r\n");
-    console.streamColumn = 1;
-  }
-  for (; console.streamColumn < console.screen.column; ++console.streamColumn) EmitText(" ");
+  const StreamMove move = MoveStream(console.stream, console.screen);
+  if (move.lineEnd) EmitText("\r\n");
+  for (int i = 0; i < move.spaces; ++i) EmitText(" ");
 }
 
 void Begin() {
@@ -163,18 +161,17 @@ void Begin() {
 size_t Show(const char* text, size_t available) {
   const WrittenCharacter written = WriteCharacter(console.screen, text, available);
   const bool onConsole = console.mode == Mode::Console;
+  AdvanceStream(console.stream, written.kind);
   switch (written.kind) {
     case Written::CarriageReturn:
       if (onConsole) EmitText("\r");
       break;
     case Written::LineFeed:
       EmitText(onConsole ? "\n" : "\r\n");
-      console.streamColumn = 1;
       break;
     case Written::Character:
     case Written::WrappedCharacter:
       Emit(written.shown.bytes, written.shown.length);
-      ++console.streamColumn;
       if (onConsole && written.kind == Written::WrappedCharacter) EmitText("\r\n");
       break;
   }
