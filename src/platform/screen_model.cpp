@@ -108,6 +108,35 @@ void AdvanceStream(StreamCursor& stream, Written kind) {
   }
 }
 
+Rendered RenderCharacter(ScreenModel& screen, StreamCursor& stream, bool onScreen, const char* streamLineEnd,
+                         const char* text, size_t available) {
+  const WrittenCharacter written = WriteCharacter(screen, text, available);
+  AdvanceStream(stream, written.kind);
+  Rendered rendered = {{}, 0, written.length};
+  auto append = [&rendered](const char* bytes, size_t length) {
+    std::memcpy(rendered.bytes + rendered.length, bytes, length);
+    rendered.length += length;
+  };
+  switch (written.kind) {
+    case Written::CarriageReturn:
+      if (onScreen) append("\r", 1);
+      break;
+    case Written::LineFeed:
+      if (onScreen) {
+        append("\n", 1);
+      } else {
+        append(streamLineEnd, std::strlen(streamLineEnd));
+      }
+      break;
+    case Written::Character:
+    case Written::WrappedCharacter:
+      append(written.shown.bytes, written.shown.length);
+      if (onScreen && written.kind == Written::WrappedCharacter) append("\r\n", 2);
+      break;
+  }
+  return rendered;
+}
+
 std::string RowText(const ScreenModel& screen, int row) {
   std::string text;
   size_t kept = 0;  // length up to the last cell that is not blank

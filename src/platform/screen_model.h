@@ -62,5 +62,16 @@ StreamMove MoveStream(StreamCursor& stream, const ScreenModel& screen);
 // Follows a character written on the stream.
 void AdvanceStream(StreamCursor& stream, Written kind);
 
+// What a console sends for the first character of `text`: on a screen it
+// draws, CR, LF, the character and after the last column the wrap (CR LF);
+// on a stream, the character and `streamLineEnd` for LF, nothing more.
+struct Rendered {
+  char bytes[8];
+  size_t length;
+  size_t taken;  // bytes of `text` it stands for
+};
+Rendered RenderCharacter(ScreenModel& screen, StreamCursor& stream, bool onScreen, const char* streamLineEnd,
+                         const char* text, size_t available);
+
 // Row `row` (1-based) without trailing blanks.
 std::string RowText(const ScreenModel& screen, int row);

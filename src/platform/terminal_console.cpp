@@ -160,23 +160,10 @@ void Begin() {
 
 // Shows the first character of `text` and returns its length in bytes.
 size_t Show(const char* text, size_t available) {
-  const WrittenCharacter written = WriteCharacter(console.screen, text, available);
-  const bool terminal = console.mode == Mode::Terminal;
-  AdvanceStream(console.stream, written.kind);
-  switch (written.kind) {
-    case Written::CarriageReturn:
-      if (terminal) EmitText("\r");
-      break;
-    case Written::LineFeed:
-      EmitText("\n");
-      break;
-    case Written::Character:
-    case Written::WrappedCharacter:
-      Emit(written.shown.bytes, written.shown.length);
-      if (terminal && written.kind == Written::WrappedCharacter) EmitText("\r\n");
-      break;
-  }
-  return written.length;
+  const Rendered rendered = RenderCharacter(console.screen, console.stream, console.mode == Mode::Terminal, "\n",
+                                            text, available);
+  Emit(rendered.bytes, rendered.length);
+  return rendered.taken;
 }
 
 // One byte from the terminal; -1 at its end (hang-up) or when `waitMs` passed

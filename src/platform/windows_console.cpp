@@ -158,24 +158,12 @@ void Begin() {
   FollowCursor();
 }
 
+// Shows the first character of `text` and returns its length in bytes.
 size_t Show(const char* text, size_t available) {
-  const WrittenCharacter written = WriteCharacter(console.screen, text, available);
-  const bool onConsole = console.mode == Mode::Console;
-  AdvanceStream(console.stream, written.kind);
-  switch (written.kind) {
-    case Written::CarriageReturn:
-      if (onConsole) EmitText("\r");
-      break;
-    case Written::LineFeed:
-      EmitText(onConsole ? "\n" : "\r\n");
-      break;
-    case Written::Character:
-    case Written::WrappedCharacter:
-      Emit(written.shown.bytes, written.shown.length);
-      if (onConsole && written.kind == Written::WrappedCharacter) EmitText("\r\n");
-      break;
-  }
-  return written.length;
+  const Rendered rendered = RenderCharacter(console.screen, console.stream, console.mode == Mode::Console, "\r\n",
+                                            text, available);
+  Emit(rendered.bytes, rendered.length);
+  return rendered.taken;
 }
 
 // Keeps a character typed, as UTF-8, for the line editor to take byte by byte.

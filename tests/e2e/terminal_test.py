@@ -82,6 +82,10 @@ class Terminal:
 
 class InTerminal(FolderTest):
     def start(self, arguments, redirect="", columns=80, rows=25, job_control=False):
+        # What the shell records of an earlier run in the same folder goes first.
+        for name in ["status", "modes.after", "modes.stopped"]:
+            if self.folder.exists(name):
+                os.remove(self.folder.path / name)
         command = " ".join(shlex.quote(word) for word in [harness.PROGRAM] + arguments) + redirect
         self.terminal = Terminal(self.folder, command, columns, rows, job_control)
         self.addCleanup(self.terminal.close)
@@ -105,9 +109,8 @@ class InTerminal(FolderTest):
         ]
         for what, keys, shown, stored in cases:
             with self.subTest(what):
-                for name in ["status", "modes.after", "SONG.MID"]:
-                    if self.folder.exists(name):
-                        os.remove(self.folder.path / name)
+                if self.folder.exists("SONG.MID"):
+                    os.remove(self.folder.path / "SONG.MID")
                 self.folder.write("SONG.REC", header())
                 t = self.start(["SONG"])
                 t.wait_for("Copyright:")
@@ -163,9 +166,8 @@ class InTerminal(FolderTest):
     def test_a_stop_at_the_prompt_gives_the_modes_back_and_fg_goes_on_editing(self):
         for how in ["kill -TSTP", "Ctrl-Z"]:
             with self.subTest(how):
-                for name in ["status", "modes.after", "modes.stopped", "SONG.MID"]:
-                    if self.folder.exists(name):
-                        os.remove(self.folder.path / name)
+                if self.folder.exists("SONG.MID"):
+                    os.remove(self.folder.path / "SONG.MID")
                 self.folder.write("SONG.REC", header())
                 t = self.start(["SONG"], job_control=True)
                 t.wait_for("Copyright:")
@@ -192,9 +194,6 @@ class InTerminal(FolderTest):
     def test_an_ending_signal_at_the_prompt_gives_the_modes_back(self):
         for number in [signal.SIGTERM, signal.SIGUSR1]:
             with self.subTest(signal=number.name):
-                for name in ["status", "modes.after"]:
-                    if self.folder.exists(name):
-                        os.remove(self.folder.path / name)
                 self.folder.write("SONG.REC", header())
                 t = self.start(["SONG"])
                 t.wait_for("Copyright:")
@@ -308,9 +307,6 @@ class InTerminal(FolderTest):
     def test_very_slow_tempo_shows_at_column_40_without_trace_and_1_with_it(self):
         for arguments, row in [(["SONG"], AT40 + "Very slow TEMPO !"), (["SONG", "/t"], "Very slow TEMPO !")]:
             with self.subTest(arguments=arguments):
-                for name in ["status", "modes.after"]:
-                    if self.folder.exists(name):
-                        os.remove(self.folder.path / name)
                 self.folder.write("SONG.REC", header(0, b"3\x9b"))
                 t = self.start(arguments)
                 t.wait_for("Copyright:")
