@@ -4,6 +4,7 @@
 
 #include "memory_console.h"
 #include "recordings.h"
+#include "test_host.h"
 #include "test_process.h"
 
 namespace {
@@ -32,6 +33,17 @@ Bytes TrackAfterOpening(const Bytes& stream, int& status, const std::vector<std:
 // Without trace most records go through the buffered fast path, with trace
 // every record goes through the record routine: both must give the same bytes.
 const std::vector<std::string> kWithAndWithoutTrace[] = {{}, {"/t"}};
+
+// Runs `check` with the recording delivered in each way of kDeliveries: a
+// stream converts to the same bytes however its reads arrive.
+template <typename Check>
+void ForEachDelivery(Check check) {
+  for (const Delivery& delivery : kDeliveries) {
+    SCOPED_TRACE(delivery.what);
+    DeliveredAs as(delivery);
+    check();
+  }
+}
 
 struct StreamCase {
   const char* what;
@@ -79,15 +91,17 @@ TEST(TranslateEvents, WritesEachKindOfRecord) {
       {"delay pending at the end is dropped", "90 3C 40 F8 60", "00 90 3C 40"},
       {"nothing behind the header", "", ""},
   };
-  for (const StreamCase& c : cases) {
-    for (const auto& extra : kWithAndWithoutTrace) {
-      SCOPED_TRACE(std::string(c.what) + (extra.empty() ? "" : ", with trace"));
-      int status = -1;
-      Bytes track = TrackAfterOpening(Hex(c.stream), status, extra);
-      EXPECT_EQ(status, 0);
-      EXPECT_EQ(HexText(track), HexText(Hex(c.track) + kEndOfTrack));
+  ForEachDelivery([&] {
+    for (const StreamCase& c : cases) {
+      for (const auto& extra : kWithAndWithoutTrace) {
+        SCOPED_TRACE(std::string(c.what) + (extra.empty() ? "" : ", with trace"));
+        int status = -1;
+        Bytes track = TrackAfterOpening(Hex(c.stream), status, extra);
+        EXPECT_EQ(status, 0);
+        EXPECT_EQ(HexText(track), HexText(Hex(c.track) + kEndOfTrack));
+      }
     }
-  }
+  });
 }
 
 TEST(TranslateEvents, WritesSystemExclusiveOfAnyLengthWhole) {
@@ -99,17 +113,39 @@ TEST(TranslateEvents, WritesSystemExclusiveOfAnyLengthWhole) {
                // The message starts at file offset 49; the input buffer's first edge is at 131072.
                {131022, "87 FF 4E"}, {131023, "87 FF 4F"}, {131024, "87 FF 50"},
                {400000, "98 B5 00"}};  // read ahead to its F7 across three buffers, then again
-  for (const auto& c : cases) {
-    for (const auto& extra : kWithAndWithoutTrace) {
-      SCOPED_TRACE(std::to_string(c.length) + (extra.empty() ? "" : ", with trace"));
-      Bytes message(c.length - 1, 0x11);
-      for (size_t i = 0; i < message.size(); i += 1000) message[i] = static_cast<uint8_t>(i / 1000 % 0x70);  // no F7 inside
-      message.push_back(0xF7);
-      int status = -1;
-      Bytes track = TrackAfterOpening(Hex("F0") + message + Hex("90 3C 40"), status, extra);
-      EXPECT_EQ(status, 0);
-      Bytes expected = Hex("00 F0") + Hex(c.lengthBytes) + message + Hex("00 90 3C 40") + kEndOfTrack;
-      EXPECT_TRUE(track == expected) << "differs";
+  ForEachDelivery([&] {
+    for (const auto& c : cases) {
+      for (const auto& extra : kWithAndWithoutTrace) {
+        SCOPED_TRACE(std::to_string(c.length) + (extra.empty() ? "" : ", with trace"));
+        Bytes message(c.length - 1, 0x11);
+        for (size_t i = 0; i < message.size(); i += 1000) message[i] = static_cast<uint8_t>(i / 1000 % 0x70);  // no F7 inside
+        message.push_back(0xF7);
+        int status = -1;
+        Bytes track = TrackAfterOpening(Hex("F0") + message + Hex("90 3C 40"), status, extra);
+        EXPECT_EQ(status, 0);
+        Bytes expected = Hex("00 F0") + Hex(c.lengthBytes) + message + Hex("00 90 3C 40") + kEndOfTrack;
+        EXPECT_TRUE(track == expected) << "differs";
+      }
+    }
+  });
+}
+
+TEST(TranslateEvents, TakesAMessageOnceWhereverTheReadsEnd) {
+  // Its F0 is the recording's 52nd byte, its F7 the 55th: reads of 52 bytes
+  // end at the F0, of 53 and 54 inside the message, of 55 at its F7.
+  const Bytes stream = Hex("90 3C 40 F0 43 10 F7 80 3C 00 F8 00");
+  const Bytes expected = Hex("00 90 3C 40 00 F0 03 43 10 F7 00 80 3C 00") + kEndOfTrack;
+  for (bool pipe : {true, false}) {
+    for (size_t chunk = 1; chunk <= 60; ++chunk) {
+      for (const auto& extra : kWithAndWithoutTrace) {
+        SCOPED_TRACE(std::to_string(chunk) + " bytes a read" + (pipe ? " from a pipe" : "") +
+                     (extra.empty() ? "" : ", with trace"));
+        DeliveredAs as({"fixed", chunk, 0, pipe});
+        int status = -1;
+        Bytes track = TrackAfterOpening(stream, status, extra);
+        EXPECT_EQ(status, 0);
+        EXPECT_EQ(HexText(track), HexText(expected));
+      }
     }
   }
 }
@@ -121,15 +157,17 @@ TEST(TranslateEvents, KeepsLongSilencesAndCapsTheLongestDelta) {
   } cases[] = {{1000, "BE A0 60"},        // 1,020,000 ticks
                {263172, "FF FF FF 70"},   // 268,435,440 ticks still fit
                {300000, "FF FF FF 7F"}};  // 306,000,000 ticks are capped
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.timingRecords);
-    Bytes stream = Hex("90 3C 40");
-    for (int i = 0; i < c.timingRecords; ++i) stream.insert(stream.end(), {0xF8, 0xFF});
-    int status = -1;
-    Bytes track = TrackAfterOpening(stream + Hex("80 3C 00"), status);
-    EXPECT_EQ(status, 0);
-    EXPECT_EQ(HexText(track), HexText(Hex("00 90 3C 40") + Hex(c.delta) + Hex("80 3C 00") + kEndOfTrack));
-  }
+  ForEachDelivery([&] {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.timingRecords);
+      Bytes stream = Hex("90 3C 40");
+      for (int i = 0; i < c.timingRecords; ++i) stream.insert(stream.end(), {0xF8, 0xFF});
+      int status = -1;
+      Bytes track = TrackAfterOpening(stream + Hex("80 3C 00"), status);
+      EXPECT_EQ(status, 0);
+      EXPECT_EQ(HexText(track), HexText(Hex("00 90 3C 40") + Hex(c.delta) + Hex("80 3C 00") + kEndOfTrack));
+    }
+  });
 }
 
 TEST(TranslateEvents, StopsInsideARecordKeepingWhatWasWritten) {
@@ -146,20 +184,22 @@ TEST(TranslateEvents, StopsInsideARecordKeepingWhatWasWritten) {
   };
   // The same beyond the first input buffer, where the message is read ahead.
   Bytes longUnclosed = Hex("90 3C 40 F0") + Bytes(300000, 0x22);
-  for (const StreamCase& c : cases) {
-    for (const auto& extra : kWithAndWithoutTrace) {
-      SCOPED_TRACE(std::string(c.what) + (extra.empty() ? "" : ", with trace"));
-      int status = -1;
-      Bytes track = TrackAfterOpening(Hex(c.stream), status, extra);
-      EXPECT_EQ(status, 100);
-      EXPECT_EQ(StandardOutput(), "Runtime error 100 at 0002:0126.\n");
-      EXPECT_EQ(HexText(track), HexText(Hex(c.track)));
+  ForEachDelivery([&] {
+    for (const StreamCase& c : cases) {
+      for (const auto& extra : kWithAndWithoutTrace) {
+        SCOPED_TRACE(std::string(c.what) + (extra.empty() ? "" : ", with trace"));
+        int status = -1;
+        Bytes track = TrackAfterOpening(Hex(c.stream), status, extra);
+        EXPECT_EQ(status, 100);
+        EXPECT_EQ(StandardOutput(), "Runtime error 100 at 0002:0126.\n");
+        EXPECT_EQ(HexText(track), HexText(Hex(c.track)));
+      }
     }
-  }
-  int status = -1;
-  Bytes track = TrackAfterOpening(longUnclosed, status);
-  EXPECT_EQ(status, 100);
-  EXPECT_EQ(HexText(track), "00 90 3C 40 00 F0");
+    int status = -1;
+    Bytes track = TrackAfterOpening(longUnclosed, status);
+    EXPECT_EQ(status, 100);
+    EXPECT_EQ(HexText(track), "00 90 3C 40 00 F0");
+  });
 }
 
 // A row of the screen: text from column 1 and text from column 40.
@@ -192,18 +232,20 @@ TEST(TranslateEvents, TracesEveryRecordAndWaitsAfterEach) {
        {Row("F21020"), Row("FE"), ""},
        {{7, 25}, {3, 25}}},
   };
-  for (const TraceCase& c : cases) {
-    SCOPED_TRACE(c.what);
-    int status = -1;
-    TrackAfterOpening(Hex(c.stream), status, {"/t"});
-    EXPECT_EQ(status, 0);
-    size_t first = static_cast<size_t>(26) - c.bottomRows.size();
-    for (size_t i = 0; i < c.bottomRows.size(); ++i) {
-      EXPECT_EQ(MemoryScreenRow(static_cast<int>(first + i)), c.bottomRows[i]) << "row " << first + i;
+  ForEachDelivery([&] {
+    for (const TraceCase& c : cases) {
+      SCOPED_TRACE(c.what);
+      int status = -1;
+      TrackAfterOpening(Hex(c.stream), status, {"/t"});
+      EXPECT_EQ(status, 0);
+      size_t first = static_cast<size_t>(26) - c.bottomRows.size();
+      for (size_t i = 0; i < c.bottomRows.size(); ++i) {
+        EXPECT_EQ(MemoryScreenRow(static_cast<int>(first + i)), c.bottomRows[i]) << "row " << first + i;
+      }
+      std::vector<std::pair<int, int>> waits(MemoryCursorAtReads().begin() + 1, MemoryCursorAtReads().end());
+      EXPECT_EQ(waits, c.waits);
     }
-    std::vector<std::pair<int, int>> waits(MemoryCursorAtReads().begin() + 1, MemoryCursorAtReads().end());
-    EXPECT_EQ(waits, c.waits);
-  }
+  });
 }
 
 // A stream whose record `probe` starts `before` bytes ahead of the first
@@ -238,6 +280,7 @@ TEST(TranslateEvents, RecordsAtTheBufferEdgesGiveTheSameBytesBothWays) {
       {"a running-status record", "3E 41", "90 3E 41 00 90 3E 42"},
       {"a timing record", "F8 05", "14 90 3E 42"},
   };
+  ForEachDelivery([&] {
   for (bool inputEdge : {true, false}) {
     for (const auto& probe : probes) {
       for (size_t before : {size_t{2}, size_t{1}, size_t{0}}) {
@@ -256,6 +299,7 @@ TEST(TranslateEvents, RecordsAtTheBufferEdgesGiveTheSameBytesBothWays) {
       }
     }
   }
+  });
 }
 
 TEST(TranslateEvents, WithoutTraceShowsNothingAndDoesNotWait) {

@@ -270,17 +270,17 @@ TEST(RunConversion, ReportsHostFailuresAtTheFailingStep) {
       {"event read fails", SystemCall::Read, 2, HostFault::DeviceFault, 161, "0002:0126", 50},
       {"output write fails", SystemCall::Write, 1, HostFault::DeviceFault, 160, "0003:0010", 0},
       {"disk full", SystemCall::Write, 1, HostFault::DiskFull, 101, "0003:0010", 0},
-      {"read-only", SystemCall::Open, 4, HostFault::WriteProtected, 150, "0001:00C8", 0},
+      {"read-only", SystemCall::Open, 3, HostFault::WriteProtected, 150, "0001:00C8", 0},
       {"erase fails", SystemCall::Unlink, 1, HostFault::AccessDenied, 5, "0001:00A4", 3},
       {"seek fails", SystemCall::Seek, 1, HostFault::Unmapped, unmapped, "0003:01B2", 54},
-      {"close fails", SystemCall::Close, 3, HostFault::DeviceFault, 160, "0003:01E6", 54},
+      {"close fails", SystemCall::Close, 2, HostFault::DeviceFault, 160, "0003:01E6", 54},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     ScratchFolder folder;
     WriteFile("SONG.REC", UsualHeader() + Hex("90 3C 40"));
     WriteFile("SONG.MID", Bytes(3, 0xAA));
-    // Opens: input test, input, output test, output. Closes: the two tests, the output.
+    // Opens: input test, input, output. Closes: the input test, the output.
     FailSystemCall(c.call, c.nth, c.fault);
     int status = RunWithKeys({"SONG"});
     ClearSystemCallFaults();

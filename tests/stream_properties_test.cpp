@@ -1,7 +1,7 @@
 // Properties over whole recordings: the run with trace (every record the file
 // way) writes the same bytes as the run without (records straight from the
-// buffers), and a recording cut anywhere stops cleanly with a prefix of what
-// the whole recording gives.
+// buffers), however the reads deliver the recording, and a recording cut
+// anywhere stops cleanly with a prefix of what the whole recording gives.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,6 +9,7 @@
 
 #include "memory_console.h"
 #include "recordings.h"
+#include "test_host.h"
 #include "test_process.h"
 
 namespace {
@@ -62,9 +63,16 @@ TEST(StreamProperties, TraceAndNoTraceWriteTheSameBytes) {
     Bytes recording = UsualHeader() + RandomStream(seed, sizes[seed % 4]);
     SCOPED_TRACE("seed " + std::to_string(seed) + ", " + std::to_string(recording.size()) + " bytes");
     Outcome fast = Convert(recording, false);
-    Outcome traced = Convert(recording, true);
-    EXPECT_EQ(fast.status, traced.status);
-    EXPECT_TRUE(fast.midi == traced.midi) << "outputs differ";
+    for (const Delivery& delivery : kDeliveries) {
+      SCOPED_TRACE(delivery.what);
+      DeliveredAs as(delivery);
+      for (bool trace : {false, true}) {
+        SCOPED_TRACE(trace ? "with trace" : "without trace");
+        Outcome other = Convert(recording, trace);
+        EXPECT_EQ(other.status, fast.status);
+        EXPECT_TRUE(other.midi == fast.midi) << "outputs differ";
+      }
+    }
   }
 }
 
@@ -76,6 +84,9 @@ TEST(StreamProperties, ACutRecordingStopsWithAPrefixOfTheWholeOutput) {
   Bytes unpatched = whole.midi;
   for (size_t i = 18; i < 22; ++i) unpatched[i] = 0;
 
+  for (const Delivery& delivery : kDeliveries) {
+  SCOPED_TRACE(delivery.what);
+  DeliveredAs as(delivery);
   for (size_t cut = 0; cut < recording.size(); ++cut) {
     SCOPED_TRACE("cut at " + std::to_string(cut));
     Outcome part = Convert(Bytes(recording.begin(), recording.begin() + static_cast<long>(cut)), false);
@@ -96,6 +107,7 @@ TEST(StreamProperties, ACutRecordingStopsWithAPrefixOfTheWholeOutput) {
       ASSERT_LE(part.midi.size(), unpatched.size());
       EXPECT_TRUE(std::equal(part.midi.begin(), part.midi.end(), unpatched.begin()));
     }
+  }
   }
 }
 

@@ -156,21 +156,6 @@ void WriteBlock(ByteFile& file, const uint8_t* bytes, size_t count) {
   }
 }
 
-void CopyBytes(ByteFile& from, ByteFile& to, uint64_t count, FailStep step) {
-  while (count > 0) {
-    if (from.next == from.end) RefillByteFile(from, step);
-    if (to.end == kByteFileBufferSize) FlushBuffer(to);
-    const ReadWindow source = UnreadBytes(from);
-    const WriteWindow target = FreeRoom(to);
-    size_t size = source.size < target.size ? source.size : target.size;
-    if (count < size) size = static_cast<size_t>(count);
-    std::memcpy(target.bytes, source.bytes, size);
-    ConsumeBytes(from, size);
-    CommitBytes(to, size);
-    count -= size;
-  }
-}
-
 void CloseByteFile(ByteFile& file, FailStep step) {
   bool writing = file.writing;
   if (writing) FlushBuffer(file);

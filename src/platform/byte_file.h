@@ -32,7 +32,7 @@ void ResetByteFile(ByteFile& file);
 bool CanOpenForReading(const char* name);
 
 void OpenByteFile(ByteFile& file, const char* name, FailStep step);
-// Creates the file or truncates an existing one.
+// Creates the output file (HostCreate).
 void CreateByteFile(ByteFile& file, const char* name, FailStep step);
 void EraseFileByName(const char* name, FailStep step);
 // Moves to an absolute offset; a file being read then reads on from there.
@@ -97,9 +97,6 @@ inline void CommitBytes(ByteFile& file, size_t count) { file.end += count; }
 
 // Writes `count` bytes, a buffer at a time.
 void WriteBlock(ByteFile& file, const uint8_t* bytes, size_t count);
-
-// Copies the next `count` bytes of `from` to `to`, a buffer at a time.
-void CopyBytes(ByteFile& from, ByteFile& to, uint64_t count, FailStep step);
 
 // Writes what every open output file holds in its buffer. Returns 0, or the
 // error code of the write that failed.

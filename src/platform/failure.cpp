@@ -26,6 +26,7 @@ constexpr StepLocation kLocations[] = {
     {FailStep::CloseOutput, {0x0003, 0x01E6}},  {FailStep::ConsoleWrite, {0x0004, 0x0020}},
     {FailStep::ConsoleRead, {0x0004, 0x0090}},  {FailStep::SeekInput, {0x0002, 0x0180}},
     {FailStep::HoldMessage, {0x0002, 0x01A8}},  {FailStep::StandardOutput, {0x0001, 0x0010}},
+    {FailStep::CopyMessage, {0x0002, 0x01D4}},
 };
 
 [[noreturn]] void ReportAndExit(int code, FailStep step) {

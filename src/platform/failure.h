@@ -20,6 +20,7 @@ enum class FailStep : uint8_t {
   SeekInput,
   HoldMessage,
   StandardOutput,
+  CopyMessage,
 };
 
 // What the failing operation was doing, where the host error alone is ambiguous.
@@ -27,6 +28,9 @@ enum class IoDirection : uint8_t { Reading, Writing };
 
 constexpr int kReadPastEnd = 100;
 constexpr int kWriteIncomplete = 101;
+// The recording changed while it was read: a message read again after a seek
+// back no longer ends where it was measured to end.
+constexpr int kRecordingChanged = 154;
 
 // "SSSS:OOOO" of a step, as shown in the runtime-error line.
 struct FailLocation {

@@ -13,9 +13,15 @@
 using HostFile = intptr_t;
 constexpr HostFile kNoHostFile = -1;
 
-// Open for reading only; create (or truncate) for writing; kNoHostFile on failure.
+// Open for reading only; create for writing; kNoHostFile on failure. On
+// POSIX systems the create makes a new file and fails where anything stands
+// under the name; on Windows it truncates an existing file.
 HostFile HostOpenForReading(const char* name);
 HostFile HostCreate(const char* name);
+// True when something that is not a directory stands under `name`, to be
+// erased before the create: a file, or a symbolic link (dangling or not,
+// whatever it points to). Failures are not reported.
+bool HostNameTaken(const char* name);
 bool HostErase(const char* name);
 // Bytes transferred (a read gives 0 at the end of the file), or -1.
 ptrdiff_t HostRead(HostFile file, void* buffer, size_t count);

@@ -43,7 +43,7 @@ bool ParentMissing(const char* name) {
   if (slash == std::string::npos) return false;
   parent.resize(slash == 0 ? 1 : slash);
   struct stat info;
-  return stat(parent.c_str(), &info) != 0;
+  return SysStat(parent.c_str(), &info) != 0;
 }
 
 struct HostErrorCode {
@@ -64,7 +64,22 @@ constexpr int kDeviceReadFault = 161;
 
 HostFile HostOpenForReading(const char* name) { return Open(name, O_RDONLY, 0); }
 
-HostFile HostCreate(const char* name) { return Open(name, O_WRONLY | O_CREAT | O_TRUNC, 0666); }
+// Exclusively and without following a link: the file is always a new one,
+// and nothing a link points to is ever opened. A directory in the name's
+// place fails as writing to a directory does.
+HostFile HostCreate(const char* name) {
+  const HostFile file = Open(name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0666);
+  if (file == kNoHostFile && lastError == EEXIST) {
+    struct stat info;
+    if (SysLstat(name, &info) == 0 && S_ISDIR(info.st_mode)) lastError = EISDIR;
+  }
+  return file;
+}
+
+bool HostNameTaken(const char* name) {
+  struct stat info;
+  return SysLstat(name, &info) == 0 && !S_ISDIR(info.st_mode);
+}
 
 bool HostErase(const char* name) { return Uninterrupted([&] { return SysUnlink(name); }) == 0; }
 
@@ -89,15 +104,15 @@ bool HostClose(HostFile file) {
 
 bool HostIsSeekable(HostFile file) {
   struct stat info;
-  return fstat(static_cast<int>(file), &info) == 0 && S_ISREG(info.st_mode);
+  return SysFstat(static_cast<int>(file), &info) == 0 && S_ISREG(info.st_mode);
 }
 
 bool HostCanOpenForReading(const char* name) {
   struct stat info;
-  if (stat(name, &info) != 0 || S_ISDIR(info.st_mode) || S_ISSOCK(info.st_mode)) return false;
+  if (SysStat(name, &info) != 0 || S_ISDIR(info.st_mode) || S_ISSOCK(info.st_mode)) return false;
   // Opening a pipe would cut off a writer that waits on it, and opening a
   // device can act on it: those are judged by their permissions alone.
-  if (!S_ISREG(info.st_mode)) return access(name, R_OK) == 0;
+  if (!S_ISREG(info.st_mode)) return SysAccess(name, R_OK) == 0;
   int fd = SysOpen(name, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0);
   if (fd < 0) return false;
   SysClose(fd);

@@ -65,6 +65,11 @@ HostFile HostCreate(const char* name) {
   return Opened(SysCreateFile(SystemName(name).c_str(), GENERIC_WRITE, FILE_SHARE_READ, CREATE_ALWAYS));
 }
 
+bool HostNameTaken(const char* name) {
+  const DWORD attributes = GetFileAttributesW(SystemName(name).c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
 bool HostErase(const char* name) {
   if (SysDeleteFile(SystemName(name).c_str())) return true;
   lastError = GetLastError();
@@ -101,7 +106,7 @@ bool HostClose(HostFile file) {
   return false;
 }
 
-bool HostIsSeekable(HostFile file) { return GetFileType(Handle(file)) == FILE_TYPE_DISK; }
+bool HostIsSeekable(HostFile file) { return SysGetFileType(Handle(file)) == FILE_TYPE_DISK; }
 
 bool HostCanOpenForReading(const char* name) {
   const std::wstring systemName = SystemName(name);

@@ -10,3 +10,7 @@ ssize_t SysWrite(int fd, const void* buffer, size_t count) { return write(fd, bu
 off_t SysSeek(int fd, off_t offset, int whence) { return lseek(fd, offset, whence); }
 int SysClose(int fd) { return close(fd); }
 int SysUnlink(const char* path) { return unlink(path); }
+int SysFstat(int fd, struct stat* info) { return fstat(fd, info); }
+int SysStat(const char* path, struct stat* info) { return stat(path, info); }
+int SysLstat(const char* path, struct stat* info) { return lstat(path, info); }
+int SysAccess(const char* path, int mode) { return access(path, mode); }

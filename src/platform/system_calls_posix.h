@@ -1,7 +1,9 @@
 // The host calls behind the byte files. The program links the real ones;
-// the tests link a version that can make a chosen call fail on demand.
+// the tests link a version that can make a chosen call fail on demand, or
+// deliver a file in short reads as a pipe would.
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstddef>
@@ -12,3 +14,7 @@ ssize_t SysWrite(int fd, const void* buffer, size_t count);
 off_t SysSeek(int fd, off_t offset, int whence);
 int SysClose(int fd);
 int SysUnlink(const char* path);
+int SysFstat(int fd, struct stat* info);
+int SysStat(const char* path, struct stat* info);
+int SysLstat(const char* path, struct stat* info);
+int SysAccess(const char* path, int mode);

@@ -17,3 +17,4 @@ BOOL SysSetFilePointer(HANDLE file, int64_t offset) {
 }
 BOOL SysCloseHandle(HANDLE file) { return CloseHandle(file); }
 BOOL SysDeleteFile(const wchar_t* name) { return DeleteFileW(name); }
+DWORD SysGetFileType(HANDLE file) { return GetFileType(file); }

@@ -1,5 +1,6 @@
 // The Windows file calls behind the byte files. The program links the real
-// ones; the tests link a version that can make a chosen call fail on demand.
+// ones; the tests link a version that can make a chosen call fail on demand,
+// or deliver a file in short reads as a pipe would.
 #pragma once
 
 #include <windows.h>
@@ -12,3 +13,4 @@ BOOL SysWriteFile(HANDLE file, const void* buffer, DWORD count, DWORD* done);
 BOOL SysSetFilePointer(HANDLE file, int64_t offset);
 BOOL SysCloseHandle(HANDLE file);
 BOOL SysDeleteFile(const wchar_t* name);
+DWORD SysGetFileType(HANDLE file);

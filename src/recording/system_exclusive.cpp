@@ -9,8 +9,9 @@
 //
 // Memory does not grow with a message: one that ends in the input buffer is
 // copied from there; a longer one is measured by reading ahead to its F7,
-// then read again after a seek back. Only a message from a pipe, which cannot
-// be read twice, is held whole in sysexBuffer.
+// then read again after a seek back, and checked to end where it was measured
+// to end. Only a message from a pipe, which cannot be read twice, is held
+// whole in sysexBuffer.
 #include "recording/system_exclusive.h"
 
 #include <cerrno>
@@ -74,13 +75,40 @@ Message MeasureMessage() {
     offset += taken;
     if (closing) break;
   }
-  if (message.length == offset) return message;  // all of it still in the buffer
   if (message.held) {
-    ConsumeBytes(input, offset);
-  } else {
+    ConsumeBytes(input, offset);  // all of it is in sysexBuffer now, however little the last read gave
+  } else if (message.length != offset) {
     SeekByteFile(input, start, FailStep::SeekInput);
-  }
+  }  // else all of it is still in the buffer, to be copied from there
   return message;
+}
+
+// Copies the next `count` bytes of a message from the input, the last of
+// them its closing F7 when `last`. Each block is checked before it is
+// committed: an F7 before the message's end, none at its end, or the end of
+// the file means that the recording changed after the message was measured,
+// and the run stops with the blocks before that one written.
+void CopyMessagePart(uint64_t count, bool last) {
+  ByteFile& input = state.inputFile;
+  ByteFile& output = state.outputFile;
+  while (count > 0) {
+    if (UnreadBytes(input).size == 0) {
+      if (AtEndOfFile(input)) FailRun(kRecordingChanged, FailStep::CopyMessage);
+      if (UnreadBytes(input).size == 0) RefillByteFile(input, FailStep::ReadEvent);  // reports the read error met
+    }
+    if (FreeRoom(output).size == 0) FlushBuffer(output);
+    const ReadWindow source = UnreadBytes(input);
+    const WriteWindow target = FreeRoom(output);
+    size_t size = source.size < target.size ? source.size : target.size;
+    if (count < size) size = static_cast<size_t>(count);
+    const uint8_t* closing = static_cast<const uint8_t*>(std::memchr(source.bytes, 0xF7, size));
+    const uint8_t* measured = last && size == count ? source.bytes + size - 1 : nullptr;
+    if (closing != measured) FailRun(kRecordingChanged, FailStep::CopyMessage);
+    std::memcpy(target.bytes, source.bytes, size);
+    ConsumeBytes(input, size);
+    CommitBytes(output, size);
+    count -= size;
+  }
 }
 
 bool IsGeneralMidiOn(const Message& message) {
@@ -102,7 +130,7 @@ void WriteMessage(const Message& message) {
     if (message.held) {
       WriteBlock(state.outputFile, state.sysexBuffer.data() + done, static_cast<size_t>(part));
     } else {
-      CopyBytes(state.inputFile, state.outputFile, part, FailStep::ReadEvent);
+      CopyMessagePart(part, done + part == message.length);
     }
     state.trackLength += static_cast<int64_t>(part);
     done += part;

@@ -51,9 +51,10 @@ constexpr char kVersion[] = "tapemill " TAPEMILL_VERSION "\n";
 // True when `name` is a file that can be opened for reading (not a directory).
 bool FileExists(const std::string& name) { return CanOpenForReading(name.c_str()); }
 
-// Erases an existing file of that name, then creates it empty as the output file.
+// Erases whatever stands under that name (a file, or a link in place of one,
+// never what the link points to), then creates the output file new and empty.
 void CreateOutputFile(const std::string& name) {
-  if (FileExists(name)) EraseFileByName(name.c_str(), FailStep::EraseOutput);
+  if (HostNameTaken(name.c_str())) EraseFileByName(name.c_str(), FailStep::EraseOutput);
   CreateByteFile(state.outputFile, name.c_str(), FailStep::CreateOutput);
 }
 

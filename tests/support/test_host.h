@@ -1,9 +1,12 @@
 // What the tests need of the host system (test_host_posix.cpp,
 // test_host_win32.cpp): its file calls, except that a chosen call can be made
 // to fail with a chosen error, named by what it means so that one table
-// serves every host; its own error numbers; its line ends.
+// serves every host, and that a file opened for reading can be delivered in
+// short reads, as a pipe; its own error numbers; its line ends.
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <string>
 
 enum class SystemCall { Open, Read, Write, Seek, Close, Unlink };
@@ -19,6 +22,39 @@ enum class HostFault {
 // The `nth` call of `which` from now on (1 = the next) fails with `fault`.
 void FailSystemCall(SystemCall which, int nth, HostFault fault);
 void ClearSystemCallFaults();
+
+// How reads of a file opened for reading deliver its bytes: as the host reads
+// them (`chunk` 0), at most `chunk` bytes a read, or (with a `seed`) a size
+// from 1 to `chunk` drawn afresh for each read. As a `pipe` the file is not
+// seekable and a seek on it fails as on a pipe.
+struct Delivery {
+  const char* what;
+  size_t chunk;
+  unsigned seed;
+  bool pipe;
+};
+// From now on, for the files opened from now on; a delivery with `chunk` 0
+// and no `pipe` puts back the host's own reads.
+void DeliverReads(const Delivery& delivery);
+// The ways every stream is held to: whole, 1 byte at a time as a pipe,
+// random chunks as a pipe, random chunks from a seekable file.
+inline constexpr Delivery kDeliveries[] = {
+    {"whole", 0, 0, false},
+    {"1 byte a read from a pipe", 1, 0, true},
+    {"random reads from a pipe", 9, 12, true},
+    {"random reads from a file", 70000, 34, false},
+};
+
+// Delivers reads as `delivery` while it lasts, then as the host reads them.
+struct DeliveredAs {
+  explicit DeliveredAs(const Delivery& delivery) { DeliverReads(delivery); }
+  ~DeliveredAs() { DeliverReads(kDeliveries[0]); }
+  DeliveredAs(const DeliveredAs&) = delete;
+  DeliveredAs& operator=(const DeliveredAs&) = delete;
+};
+
+// Runs `action` once, right after the next seek that succeeds.
+void RunAfterNextSeek(const std::function<void()>& action);
 
 // The host's own numbers: of the Unmapped fault, and for a file name that is
 // too long (0 where the host's answer varies: any code of its own).

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <random>
 
 #include "platform/system_calls_posix.h"
 
@@ -30,6 +31,30 @@ int ErrorOf(HostFault fault) {
   }
   return EINVAL;
 }
+
+Delivery delivery = {"whole", 0, 0, false};
+std::mt19937 sizes;
+constexpr int kMostDelivered = 8;
+int delivered[kMostDelivered] = {-1, -1, -1, -1, -1, -1, -1, -1};  // descriptors read under `delivery`
+
+bool Delivered(int fd) {
+  for (int entry : delivered) {
+    if (entry == fd && fd >= 0) return true;
+  }
+  return false;
+}
+
+void Track(int fd, bool on) {
+  if (fd < 0) return;
+  for (int& entry : delivered) {
+    if (on ? entry == -1 : entry == fd) {
+      entry = on ? fd : -1;
+      return;
+    }
+  }
+}
+
+std::function<void()> afterSeek;
 }  // namespace
 
 void FailSystemCall(SystemCall which, int nth, HostFault fault) {
@@ -45,19 +70,46 @@ void ClearSystemCallFaults() {
   for (int& left : countdown) left = 0;
 }
 
+void DeliverReads(const Delivery& chosen) {
+  delivery = chosen;
+  sizes.seed(chosen.seed);
+}
+
+void RunAfterNextSeek(const std::function<void()>& action) { afterSeek = action; }
+
 int SysOpen(const char* path, int flags, mode_t mode) {
-  return ShouldFail(SystemCall::Open) ? -1 : open(path, flags, mode);
+  if (ShouldFail(SystemCall::Open)) return -1;
+  const int fd = open(path, flags, mode);
+  if (fd >= 0 && (flags & O_ACCMODE) == O_RDONLY && (delivery.chunk != 0 || delivery.pipe)) Track(fd, true);
+  return fd;
 }
 ssize_t SysRead(int fd, void* buffer, size_t count) {
-  return ShouldFail(SystemCall::Read) ? -1 : read(fd, buffer, count);
+  if (ShouldFail(SystemCall::Read)) return -1;
+  if (Delivered(fd) && delivery.chunk != 0) {
+    size_t most = delivery.seed == 0 ? delivery.chunk : 1 + sizes() % delivery.chunk;
+    if (count > most) count = most;
+  }
+  return read(fd, buffer, count);
 }
 ssize_t SysWrite(int fd, const void* buffer, size_t count) {
   return ShouldFail(SystemCall::Write) ? -1 : write(fd, buffer, count);
 }
 off_t SysSeek(int fd, off_t offset, int whence) {
-  return ShouldFail(SystemCall::Seek) ? -1 : lseek(fd, offset, whence);
+  if (ShouldFail(SystemCall::Seek)) return -1;
+  if (Delivered(fd) && delivery.pipe) {
+    errno = ESPIPE;
+    return -1;
+  }
+  const off_t position = lseek(fd, offset, whence);
+  if (position >= 0 && afterSeek) {
+    const std::function<void()> action = afterSeek;
+    afterSeek = nullptr;
+    action();
+  }
+  return position;
 }
 int SysClose(int fd) {
+  Track(fd, false);
   if (ShouldFail(SystemCall::Close)) {
     int error = errno;
     close(fd);  // the descriptor is gone either way, as on the host
@@ -67,3 +119,11 @@ int SysClose(int fd) {
   return close(fd);
 }
 int SysUnlink(const char* path) { return ShouldFail(SystemCall::Unlink) ? -1 : unlink(path); }
+int SysFstat(int fd, struct stat* info) {
+  const int result = fstat(fd, info);
+  if (result == 0 && Delivered(fd) && delivery.pipe) info->st_mode = (info->st_mode & static_cast<mode_t>(~S_IFMT)) | S_IFIFO;
+  return result;
+}
+int SysStat(const char* path, struct stat* info) { return stat(path, info); }
+int SysLstat(const char* path, struct stat* info) { return lstat(path, info); }
+int SysAccess(const char* path, int mode) { return access(path, mode); }

@@ -1,6 +1,8 @@
 // Fault-injecting file calls of a Windows host (see test_host.h).
 #include "test_host.h"
 
+#include <random>
+
 #include "platform/system_calls_win32.h"
 
 namespace {
@@ -25,7 +27,37 @@ bool ShouldFail(SystemCall which) {
   SetLastError(ErrorOf(failWith[static_cast<int>(which)], which));
   return true;
 }
+Delivery delivery = {"whole", 0, 0, false};
+std::mt19937 sizes;
+constexpr int kMostDelivered = 8;
+HANDLE delivered[kMostDelivered];  // handles read under `delivery`
+
+bool Delivered(HANDLE file) {
+  for (HANDLE entry : delivered) {
+    if (entry == file && file != nullptr) return true;
+  }
+  return false;
+}
+
+void Track(HANDLE file, bool on) {
+  if (file == nullptr || file == INVALID_HANDLE_VALUE) return;
+  for (HANDLE& entry : delivered) {
+    if (on ? entry == nullptr : entry == file) {
+      entry = on ? file : nullptr;
+      return;
+    }
+  }
+}
+
+std::function<void()> afterSeek;
 }  // namespace
+
+void DeliverReads(const Delivery& chosen) {
+  delivery = chosen;
+  sizes.seed(chosen.seed);
+}
+
+void RunAfterNextSeek(const std::function<void()>& action) { afterSeek = action; }
 
 void FailSystemCall(SystemCall which, int nth, HostFault fault) {
   countdown[static_cast<int>(which)] = nth;
@@ -50,10 +82,16 @@ std::string WithLineFeeds(const std::string& written) {
 
 HANDLE SysCreateFile(const wchar_t* name, DWORD access, DWORD share, DWORD disposition) {
   if (ShouldFail(SystemCall::Open)) return INVALID_HANDLE_VALUE;
-  return CreateFileW(name, access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE file = CreateFileW(name, access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (access == GENERIC_READ && (delivery.chunk != 0 || delivery.pipe)) Track(file, true);
+  return file;
 }
 BOOL SysReadFile(HANDLE file, void* buffer, DWORD count, DWORD* done) {
   if (ShouldFail(SystemCall::Read)) return FALSE;
+  if (Delivered(file) && delivery.chunk != 0) {
+    const size_t most = delivery.seed == 0 ? delivery.chunk : 1 + sizes() % delivery.chunk;
+    if (count > most) count = static_cast<DWORD>(most);
+  }
   return ReadFile(file, buffer, count, done, nullptr);
 }
 BOOL SysWriteFile(HANDLE file, const void* buffer, DWORD count, DWORD* done) {
@@ -62,11 +100,22 @@ BOOL SysWriteFile(HANDLE file, const void* buffer, DWORD count, DWORD* done) {
 }
 BOOL SysSetFilePointer(HANDLE file, int64_t offset) {
   if (ShouldFail(SystemCall::Seek)) return FALSE;
+  if (Delivered(file) && delivery.pipe) {
+    SetLastError(ERROR_INVALID_PARAMETER);  // what a seek on a pipe gives
+    return FALSE;
+  }
   LARGE_INTEGER distance;
   distance.QuadPart = offset;
-  return SetFilePointerEx(file, distance, nullptr, FILE_BEGIN);
+  const BOOL moved = SetFilePointerEx(file, distance, nullptr, FILE_BEGIN);
+  if (moved && afterSeek) {
+    const std::function<void()> action = afterSeek;
+    afterSeek = nullptr;
+    action();
+  }
+  return moved;
 }
 BOOL SysCloseHandle(HANDLE file) {
+  Track(file, false);
   if (ShouldFail(SystemCall::Close)) {
     const DWORD error = GetLastError();
     CloseHandle(file);  // the handle is gone either way, as on the host
@@ -78,4 +127,8 @@ BOOL SysCloseHandle(HANDLE file) {
 BOOL SysDeleteFile(const wchar_t* name) {
   if (ShouldFail(SystemCall::Unlink)) return FALSE;
   return DeleteFileW(name);
+}
+DWORD SysGetFileType(HANDLE file) {
+  if (Delivered(file) && delivery.pipe) return FILE_TYPE_PIPE;
+  return GetFileType(file);
 }
