@@ -2,6 +2,9 @@
 // the track events it gives after the four opening events.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include "memory_console.h"
 #include "recordings.h"
 #include "test_host.h"
@@ -147,6 +150,52 @@ TEST(TranslateEvents, TakesAMessageOnceWhereverTheReadsEnd) {
         EXPECT_EQ(HexText(track), HexText(expected));
       }
     }
+  }
+}
+
+TEST(TranslateEvents, StopsWhenAMessageReadAgainNoLongerEndsWhereItWasMeasured) {
+  // 200,000 bytes after its F0 (file offset 48): measured by reading ahead,
+  // then read again after the seek back, when the file changes.
+  Bytes message(199999, 0x11);
+  message.push_back(0xF7);
+  const Bytes recording = UsualHeader() + Hex("F0") + message + Hex("90 3C 40");
+  const struct {
+    const char* what;
+    size_t at;    // file offset of the change
+    Bytes bytes;  // written there; none: the file is cut there
+  } cases[] = {
+      {"an F7 in its first block", 60, Hex("F7")},
+      {"an F7 in a later block", 150000, Hex("F7")},
+      {"its F7 gone", 200048, Hex("11")},
+      {"the file cut inside it", 150000, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchFolder folder;
+    Bytes whole;
+    ASSERT_EQ(ConvertRecording(folder, recording, whole), 0);
+    RunAfterNextSeek([&] {
+      const std::string name = folder.Path("SONG.REC");
+      if (c.bytes.empty()) {
+        std::filesystem::resize_file(name, c.at);
+      } else {
+        std::fstream file(name, std::ios::in | std::ios::out | std::ios::binary);
+        file.seekp(static_cast<std::streamoff>(c.at));
+        file.write(reinterpret_cast<const char*>(c.bytes.data()), static_cast<std::streamsize>(c.bytes.size()));
+      }
+    });
+    Bytes midi;
+    EXPECT_EQ(ConvertRecording(folder, recording, midi), 154);
+    RunAfterNextSeek(nullptr);
+    EXPECT_EQ(StandardOutput(), "Runtime error 154 at 0002:01D4.\n");
+    // What was written before the block holding the change stays, unpatched;
+    // nothing of that block or after it is written.
+    const size_t opening = UsualOpening().size() + 5;  // and 00 F0 8C 9A 40
+    const size_t changed = opening + (c.at - 49);
+    EXPECT_GE(midi.size(), opening);
+    EXPECT_LE(midi.size(), changed);
+    for (size_t i = 18; i < 22; ++i) whole[i] = 0;
+    EXPECT_TRUE(std::equal(midi.begin(), midi.end(), whole.begin())) << "not a prefix of the whole output";
   }
 }
 
