@@ -2,9 +2,12 @@
 // codes of the old system where one exists, the host's own number otherwise.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cerrno>
 
 #include "platform/host_files.h"
+#include "recordings.h"
 
 namespace {
 
@@ -31,6 +34,45 @@ TEST(ErrorCodeFor, MapsHostErrorsOntoTheProgramsCodes) {
     SCOPED_TRACE(c.hostError);
     EXPECT_EQ(ErrorCodeFor(c.hostError, c.direction, c.name), c.code);
   }
+}
+
+// The create makes a new file or fails: whatever stands under the name was
+// erased before it, so anything found there appeared in between. Nothing is
+// ever created or opened through a link.
+TEST(HostCreate, MakesANewFileAndNeverFollowsALink) {
+  ScratchFolder folder;
+  WriteFile("FILE.MID", Hex("AA"));
+  MakeFolder("FOLDER.MID");
+  ASSERT_EQ(symlink("GONE.MID", "DANGLING.MID"), 0);
+  const struct {
+    const char* name;
+    int code;  // 0: created
+  } cases[] = {
+      {"NEW.MID", 0},
+      {"FILE.MID", ErrorCodeFor(EEXIST, IoDirection::Writing, nullptr)},  // appeared in between
+      {"DANGLING.MID", ErrorCodeFor(EEXIST, IoDirection::Writing, nullptr)},
+      {"FOLDER.MID", 5},  // as writing to a directory
+      {"nowhere/NEW.MID", 3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const HostFile file = HostCreate(c.name);
+    EXPECT_EQ(file == kNoHostFile ? ErrorCodeFor(LastHostError(), IoDirection::Writing, c.name) : 0, c.code);
+    if (file != kNoHostFile) HostClose(file);
+  }
+  EXPECT_EQ(ErrorCodeFor(EEXIST, IoDirection::Writing, nullptr), EEXIST);  // the system's own number
+  EXPECT_EQ(HexText(ReadFile("FILE.MID")), "AA");
+  EXPECT_FALSE(PathExists("GONE.MID"));
+}
+
+TEST(HostNameTaken, SeesFilesAndLinksButNotDirectories) {
+  ScratchFolder folder;
+  WriteFile("FILE.MID", Hex("AA"));
+  MakeFolder("FOLDER.MID");
+  ASSERT_EQ(symlink("GONE.MID", "DANGLING.MID"), 0);
+  ASSERT_EQ(symlink("FOLDER.MID", "TO-FOLDER.MID"), 0);
+  for (const char* name : {"FILE.MID", "DANGLING.MID", "TO-FOLDER.MID"}) EXPECT_TRUE(HostNameTaken(name)) << name;
+  for (const char* name : {"FOLDER.MID", "NONE.MID", "nowhere/NONE.MID"}) EXPECT_FALSE(HostNameTaken(name)) << name;
 }
 
 }  // namespace
