@@ -1,7 +1,8 @@
 // Fuzz target: converts an arbitrary recording (the first input byte chooses
-// trace; the rest is the file) and compares the exit status and every output
-// byte with a small reference model of the conversion written independently
-// here. Any difference, crash or sanitizer report is a finding.
+// trace and how the reads deliver the file; the rest is the file) and
+// compares the exit status and every output byte with a small reference model
+// of the conversion written independently here. Any difference, crash or
+// sanitizer report is a finding.
 #include <unistd.h>
 
 #include <cstdint>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "memory_console.h"
+#include "test_host.h"
 #include "test_process.h"
 
 namespace {
@@ -175,7 +177,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     char pattern[] = "/tmp/tapemill-fuzz-XXXXXX";
     folder = mkdtemp(pattern);
   }
-  bool trace = data[0] & 1;
+  // The first byte: bit 0 trace; bits 1-2 the reads: as the host reads the
+  // file, N bytes each from a pipe, random sizes up to N from a pipe, random
+  // sizes up to N from the file (which then reads long messages again after
+  // a seek back); bits 3-7 N - 1.
+  const uint8_t choice = data[0];
+  bool trace = choice & 1;
+  const unsigned reads = choice >> 1 & 3;
+  const size_t most = 1 + (choice >> 3);
+  DeliverReads({"chosen", reads == 0 ? 0 : most, reads >= 2 ? 1u + choice : 0, reads == 1 || reads == 2});
   const uint8_t* recording = data + 1;
   size_t length = size - 1;
   std::string input = folder + "/SONG.REC";
