@@ -106,8 +106,7 @@ TEST(MidiFile, RefusesATrackLongerThanItsLengthFieldCanHold) {
     CreateByteFile(state.outputFile, "BIG.MID", FailStep::CreateOutput);
     WriteFileStart();
     // A track 6 bytes short of the limit, made by a seek: the file is sparse.
-    state.trackLength = kLongestTrack - 6;
-    SeekByteFile(state.outputFile, 22 + state.trackLength, FailStep::SeekOutput);
+    SeekByteFile(state.outputFile, 22 + kLongestTrack - 6, FailStep::SeekOutput);
     const uint8_t noteOn[] = {0x90, 0x3C, 0x40};
     for (int i = 0; i < 2; ++i) {
       WriteDeltaTime(state.pendingTicks);

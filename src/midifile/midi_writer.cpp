@@ -1,6 +1,7 @@
 // MIDI file writer. Owns trackLength, pendingTicks and microsPerQuarter.
 // Every byte goes to the output in file order, except the four bytes of the
-// track length, which are written last after a seek back to offset 18.
+// track length, which are written last after a seek back to offset 18: the
+// length is what the output holds after its offset 22 by then.
 #include "midifile/midi_writer.h"
 
 #include "platform/failure.h"
@@ -8,6 +9,7 @@
 namespace {
 
 constexpr int64_t kTrackLengthOffset = 18;
+constexpr int64_t kTrackStart = 22;  // the first byte after the length field
 constexpr int32_t kLargestThreeByteHigh = 255;
 
 void WriteBytes(const uint8_t* bytes, size_t count) { WriteBlock(state.outputFile, bytes, count); }
@@ -16,18 +18,26 @@ void WriteBytes(const uint8_t* bytes, size_t count) { WriteBlock(state.outputFil
 void WriteMetaText(uint8_t type, const TextString& text) {
   uint8_t length[4];
   int lengthBytes = EncodeVariableLength(text.length, length);
-  WriteOutputByte(0xFF);
-  WriteOutputByte(type);
-  state.trackLength += 2;
+  WriteTrackByte(0xFF);
+  WriteTrackByte(type);
   WriteTrackBytes(length, static_cast<size_t>(lengthBytes));
   WriteTrackBytes(reinterpret_cast<const uint8_t*>(text.chars), text.length);
 }
 
 }  // namespace
 
-void WriteTrackBytes(const uint8_t* bytes, size_t count) {
-  WriteBytes(bytes, count);
-  state.trackLength += static_cast<int64_t>(count);
+void WriteTrackBytes(const uint8_t* bytes, size_t count) { WriteBytes(bytes, count); }
+
+uint64_t WriteSystemExclusivePartHead(uint64_t done, uint64_t length) {
+  const uint64_t left = length - done;
+  const uint64_t part = left < static_cast<uint64_t>(kLargestQuantity) ? left : kLargestQuantity;
+  if (done > 0) {
+    const uint8_t continuation[] = {0x00, 0xF7};  // delta time 0, F7 event
+    WriteTrackBytes(continuation, sizeof continuation);
+  }
+  uint8_t quantity[4];
+  WriteTrackBytes(quantity, static_cast<size_t>(EncodeVariableLength(static_cast<uint32_t>(part), quantity)));
+  return part;
 }
 
 int32_t MicrosPerQuarter(int32_t tempo) {
@@ -46,9 +56,8 @@ void WriteFileStart() {
       0x00, 0x00, 0x00, 0x00,  // track length, patched by FinishTrack
   };
   WriteBytes(kFileStart, sizeof kFileStart);
-  state.trackLength = 0;
   // The length field holds 32 bits: a longer track is refused as a full disk is.
-  SetSizeLimit(state.outputFile, static_cast<int64_t>(sizeof kFileStart) + kLongestTrack);
+  SetSizeLimit(state.outputFile, kTrackStart + kLongestTrack);
 }
 
 void WriteOpeningEvents() {
@@ -64,7 +73,6 @@ void WriteOpeningEvents() {
   WriteTrackBytes(kTimeSignature, sizeof kTimeSignature);
 
   // Set Tempo: microseconds per quarter note in three bytes, big-endian.
-  state.pendingTicks = 0;
   WriteDeltaTime(state.pendingTicks);
   static const uint8_t kSetTempo[] = {0xFF, 0x51, 0x03};
   WriteTrackBytes(kSetTempo, sizeof kSetTempo);
@@ -76,15 +84,15 @@ void WriteOpeningEvents() {
     CloseByteFile(state.inputFile, FailStep::CloseInput);
     StopWithMessage("Very slow TEMPO !");
   }
-  WriteOutputByte(static_cast<uint8_t>(high));
-  WriteOutputByte(static_cast<uint8_t>(state.microsPerQuarter % 65536 / 256));
-  WriteOutputByte(static_cast<uint8_t>(state.microsPerQuarter % 256));
-  state.trackLength += 3;
+  WriteTrackByte(static_cast<uint8_t>(high));
+  WriteTrackByte(static_cast<uint8_t>(state.microsPerQuarter % 65536 / 256));
+  WriteTrackByte(static_cast<uint8_t>(state.microsPerQuarter % 256));
 }
 
 void FinishTrack() {
   static const uint8_t kEndOfTrack[] = {0x00, 0xFF, 0x2F, 0x00};
   WriteTrackBytes(kEndOfTrack, sizeof kEndOfTrack);
+  state.trackLength = WritePosition(state.outputFile) - kTrackStart;
 
   SeekByteFile(state.outputFile, kTrackLengthOffset, FailStep::SeekOutput);
   const uint32_t length = static_cast<uint32_t>(state.trackLength);  // at most kLongestTrack

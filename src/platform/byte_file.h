@@ -48,6 +48,8 @@ inline bool CanReadAgain(const ByteFile& file) { return file.seekable; }
 
 // The offset of the next byte ReadByte gives.
 inline int64_t ReadPosition(const ByteFile& file) { return file.bufferStart + static_cast<int64_t>(file.next); }
+// The offset of the next byte WriteByte writes.
+inline int64_t WritePosition(const ByteFile& file) { return file.bufferStart + static_cast<int64_t>(file.end); }
 
 // The slow paths of the operations below: the next block of the file, and
 // writing out what the buffer holds. They are where a run that reads and

@@ -18,13 +18,12 @@ constexpr size_t kLongestEvent = 7;   // a four-byte delta time and three bytes
 
 void TranslateBufferedRecords() {
   const ReadWindow input = UnreadBytes(state.inputFile);
-  const WriteWindow output = FreeRoom(state.outputFile);
+  const WriteWindow output = TrackRoom();
   if (input.size < kLongestRecord || output.size < kLongestEvent) return;
   const uint8_t* in = input.bytes;
   const uint8_t* const inLast = in + input.size - kLongestRecord;  // a record starting here fits
   uint8_t* out = output.bytes;
   uint8_t* const outLast = out + output.size - kLongestEvent;      // an event starting here fits
-  const int64_t ticksPerClock = state.ticksPerClock;
   int64_t pending = state.pendingTicks;
   bool noteSeen = state.noteSeen;
   uint8_t running = RunningStatus();
@@ -33,7 +32,7 @@ void TranslateBufferedRecords() {
     uint8_t status;
     if (in[0] == 0xF8) {  // timing record
       if (in[1] == 0) break;  // the end of the stream
-      pending += ticksPerClock * (noteSeen ? in[1] : kLeadInClocks);
+      pending += kTicksPerClock * (noteSeen ? in[1] : kLeadInClocks);
       in += 2;
       continue;
     }
@@ -63,8 +62,7 @@ void TranslateBufferedRecords() {
 
   const size_t written = static_cast<size_t>(out - output.bytes);
   ConsumeBytes(state.inputFile, static_cast<size_t>(in - input.bytes));
-  CommitBytes(state.outputFile, written);
-  state.trackLength += static_cast<int64_t>(written);
+  CommitTrackBytes(written);
   state.pendingTicks = pending;
   state.noteSeen = noteSeen;
   if (running != 0) state.lastChannel = running % 16;

@@ -1,4 +1,4 @@
-// Event translation. Owns ticksPerClock, noteSeen, lastChannel,
+// Event translation. Owns noteSeen, lastChannel,
 // channelStatus, dataCount, status, data1 and data2 (system_exclusive.cpp
 // owns sysexBuffer).
 //
@@ -66,16 +66,14 @@ void FormChannelEvent() {
 void WriteChannelEvent() {
   if (state.dataCount == 0) return;
   WriteDeltaTime(state.pendingTicks);
-  WriteOutputByte(state.status);
-  WriteOutputByte(state.data1);
-  state.trackLength += 2;
+  WriteTrackByte(state.status);
+  WriteTrackByte(state.data1);
   ConsoleMoveCursor(kEventColumn, kScreenRows);
   WriteHexByte(state.status);
   WriteHexByte(state.data1);
   if (state.dataCount == 2) {
-    WriteOutputByte(state.data2);
+    WriteTrackByte(state.data2);
     WriteHexByte(state.data2);
-    state.trackLength += 1;
   }
 }
 
@@ -89,7 +87,7 @@ bool TranslateRecord() {
       int clocks = ReadShownByte();
       if (clocks == 0) return false;
       if (!state.noteSeen) clocks = kLeadInClocks;
-      state.pendingTicks += state.ticksPerClock * clocks;
+      state.pendingTicks += kTicksPerClock * clocks;
       break;
     }
     case 0xF2:
@@ -119,7 +117,6 @@ void WaitForEnter() {
 
 void TranslateEvents() {
   state.pendingTicks = 0;
-  state.ticksPerClock = 4;
   state.noteSeen = false;
   for (;;) {
     if (!TraceOn()) TranslateBufferedRecords();

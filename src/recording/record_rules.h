@@ -6,6 +6,9 @@
 
 #include "run/conversion_state.h"
 
+// Ticks of the MIDI file (96 a quarter note) per recorded clock (24 a quarter note).
+constexpr int kTicksPerClock = 4;
+
 // Before the first note a timing record counts 4 clocks, whatever its count.
 constexpr int kLeadInClocks = 4;
 

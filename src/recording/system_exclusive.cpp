@@ -1,11 +1,8 @@
 // System-exclusive messages. Owns sysexBuffer.
 //
 // A message is F0, then every byte up to and including the first F7, written
-// as one F0 event with the message's length. A message longer than a
-// variable-length quantity holds (0x0FFFFFFF bytes) is written in the
-// standard divided form: an F0 event with the first part, then F7
-// continuation events at delta time 0 with the rest, each at most 0x0FFFFFFF
-// bytes, the last ending with the message's F7.
+// as an F0 event with the message's length (in the divided form of the MIDI
+// writer when it is longer than one event holds).
 //
 // Memory does not grow with a message: one that ends in the input buffer is
 // copied from there; a longer one is measured by reading ahead to its F7,
@@ -21,11 +18,11 @@
 #include "midifile/midi_writer.h"
 #include "platform/byte_file.h"
 #include "platform/console.h"
+#include "recording/record_rules.h"
 #include "run/run_control.h"
 
 namespace {
 
-constexpr uint64_t kLongestPart = kLongestDelta;  // what one variable-length quantity holds
 constexpr int kGeneralMidiPauseClocks = 4;
 constexpr uint8_t kGeneralMidiOn[] = {0x7E, 0x7F, 0x09, 0x01, 0xF7};
 
@@ -117,22 +114,15 @@ bool IsGeneralMidiOn(const Message& message) {
 }
 
 // The message's bytes after the F0 already written: its length and bytes,
-// in parts of at most kLongestPart, each after the first as an F7 event.
+// part by part.
 void WriteMessage(const Message& message) {
   for (uint64_t done = 0; done < message.length;) {
-    const uint64_t part = message.length - done < kLongestPart ? message.length - done : kLongestPart;
-    if (done > 0) {
-      const uint8_t continuation[] = {0x00, 0xF7};  // delta time 0, F7 event
-      WriteTrackBytes(continuation, sizeof continuation);
-    }
-    uint8_t length[4];
-    WriteTrackBytes(length, static_cast<size_t>(EncodeVariableLength(static_cast<uint32_t>(part), length)));
+    const uint64_t part = WriteSystemExclusivePartHead(done, message.length);
     if (message.held) {
-      WriteBlock(state.outputFile, state.sysexBuffer.data() + done, static_cast<size_t>(part));
+      WriteTrackBytes(state.sysexBuffer.data() + done, static_cast<size_t>(part));
     } else {
       CopyMessagePart(part, done + part == message.length);
     }
-    state.trackLength += static_cast<int64_t>(part);
     done += part;
   }
 }
@@ -141,8 +131,7 @@ void WriteMessage(const Message& message) {
 
 void TranslateSystemExclusive() {
   WriteDeltaTime(state.pendingTicks);
-  WriteOutputByte(0xF0);
-  state.trackLength += 1;
+  WriteTrackByte(0xF0);
 
   state.sysexBuffer.clear();
   const Message message = MeasureMessage();
@@ -153,7 +142,7 @@ void TranslateSystemExclusive() {
   WriteMessage(message);
 
   // General MIDI System On: the next event follows at least 16 ticks later.
-  if (IsGeneralMidiOn(message)) state.pendingTicks += state.ticksPerClock * kGeneralMidiPauseClocks;
+  if (IsGeneralMidiOn(message)) state.pendingTicks += kTicksPerClock * kGeneralMidiPauseClocks;
   state.dataCount = 0;
   if (TraceOn()) ConsoleWriteLineEnd();
   state.status = 0xF7;  // the closing F7

@@ -27,7 +27,6 @@ void ResetConversionState() {
   state.tempo = 0;
   state.tempoText = {};
   state.titleText = {};
-  state.ticksPerClock = 0;
   state.noteSeen = false;
   state.lastChannel = kNoChannel;
   std::memset(state.channelStatus, 0, sizeof state.channelStatus);

@@ -39,7 +39,6 @@ struct ConversionState {
   TextString titleText;        // the recording's title
 
   // Event translation
-  int32_t ticksPerClock;       // file ticks (96 a quarter) per recorded clock (24 a quarter)
   bool noteSeen;               // a note-off or note-on status has been read
   uint8_t lastChannel;         // channel of the latest channel status; 255 for none yet
   uint8_t channelStatus[16];   // latest channel status byte of each channel; 0 for none
@@ -50,7 +49,7 @@ struct ConversionState {
   uint8_t data2;               // the current record's second data byte, when it has one
 
   // MIDI file
-  int64_t trackLength;         // bytes written after the track length field
+  int64_t trackLength;         // bytes after the track length field, once the track is finished
   int64_t pendingTicks;        // delay the next delta time carries
   int32_t microsPerQuarter;    // for the Set Tempo event
 };
