@@ -87,15 +87,13 @@ Message MeasureMessage() {
 // and the run stops with the blocks before that one written.
 void CopyMessagePart(uint64_t count, bool last) {
   ByteFile& input = state.inputFile;
-  ByteFile& output = state.outputFile;
   while (count > 0) {
     if (UnreadBytes(input).size == 0) {
       if (AtEndOfFile(input)) FailRun(kRecordingChanged, FailStep::CopyMessage);
       if (UnreadBytes(input).size == 0) RefillByteFile(input, FailStep::ReadEvent);  // reports the read error met
     }
-    if (FreeRoom(output).size == 0) FlushBuffer(output);
     const ReadWindow source = UnreadBytes(input);
-    const WriteWindow target = FreeRoom(output);
+    const WriteWindow target = TrackRoom();
     size_t size = source.size < target.size ? source.size : target.size;
     if (count < size) size = static_cast<size_t>(count);
     const uint8_t* closing = static_cast<const uint8_t*>(std::memchr(source.bytes, 0xF7, size));
@@ -103,7 +101,7 @@ void CopyMessagePart(uint64_t count, bool last) {
     if (closing != measured) FailRun(kRecordingChanged, FailStep::CopyMessage);
     std::memcpy(target.bytes, source.bytes, size);
     ConsumeBytes(input, size);
-    CommitBytes(output, size);
+    CommitTrackBytes(size);
     count -= size;
   }
 }
