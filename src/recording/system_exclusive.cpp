@@ -40,9 +40,11 @@ void Hold(const uint8_t* bytes, size_t count) {
   }
 }
 
-// Reads the message that starts at the input's position up to its F7 and
-// leaves the input where the message starts (or holds the message).
-Message MeasureMessage() {
+// Reads the message that starts at the input's position up to its F7. From
+// a file that can be read again it measures it and leaves the input where the
+// message starts; from a pipe it holds the message whole in sysexBuffer and
+// consumes it.
+Message MeasureOrHoldMessage() {
   ByteFile& input = state.inputFile;
   Message message = {0, {}, false};
   const int64_t start = ReadPosition(input);
@@ -132,7 +134,7 @@ void TranslateSystemExclusive() {
   WriteTrackByte(0xF0);
 
   state.sysexBuffer.clear();
-  const Message message = MeasureMessage();
+  const Message message = MeasureOrHoldMessage();
   if (TraceOn()) {
     ConsoleMoveCursor(kEventColumn, kScreenRows);
     ConsoleWriteText("SysEx");
