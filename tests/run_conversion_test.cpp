@@ -157,6 +157,7 @@ TEST(RunConversion, TakesTheCopyrightLineAsEdited) {
 
 TEST(RunConversion, EchoesTheCopyrightLineAndWrapsIt) {
   const std::string e = "\xC3\xA9";  // a two-byte character
+  const std::string kan = "\xE6\xBC\xA2";  // a double-width character
   const struct {
     const char* what;
     std::string keys;
@@ -169,6 +170,12 @@ TEST(RunConversion, EchoesTheCopyrightLineAndWrapsIt) {
       {"backspace across the wrap", std::string(71, 'a') + "\x08\x08" "b\r",
        {"Copyright:" + std::string(69, 'a') + "b", "", "Tempo=120"}},
       {"backspace on an empty entry", "\x08\x08\x1b" "ab\r", {"Copyright:ab", "Tempo=120", ""}},
+      {"double-width characters take two columns, Backspace erases both", kan + kan + kan + "\x08x\r",
+       {"Copyright:" + kan + kan + "x", "Tempo=120", ""}},
+      {"a double-width character that does not fit in the last column wraps first",
+       "aaaaaaaaa" + Repeat(kan, 31) + "\x08", {"Copyright:aaaaaaaaa" + Repeat(kan, 30), "", "Tempo=120"}},
+      {"Backspace back across that wrap passes the blank last column", "aaaaaaaaa" + Repeat(kan, 31) + "\x08\x08" "b\r",
+       {"Copyright:aaaaaaaaa" + Repeat(kan, 29) + "b", "Tempo=120", ""}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

@@ -1,7 +1,11 @@
 // The 80 x 25 screen's rules: wrap after column 80, scroll on the bottom row,
-// moves off the screen ignored, erasing back across a wrap, a UTF-8
-// character in one cell, control characters and invalid bytes as "?".
+// moves off the screen ignored, erasing back across a wrap, the cells a
+// character takes (one, two or none), control characters and invalid bytes
+// as "?".
 #include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
 
 #include "platform/screen_model.h"
 
@@ -9,12 +13,18 @@ namespace {
 
 void Write(ScreenModel& screen, const std::string& text) { WriteText(screen, text.data(), text.size()); }
 
+Character Of(const std::string& bytes) {
+  Character character = {{}, static_cast<uint8_t>(bytes.size())};
+  for (size_t i = 0; i < bytes.size() && i < sizeof character.bytes; ++i) character.bytes[i] = bytes[i];
+  return character;
+}
+
 TEST(ScreenModel, WrapsAtOnceAfterTheLastColumn) {
   ScreenModel screen;
   ClearScreen(screen, 1, 1);
   Write(screen, std::string(79, 'a'));
   EXPECT_EQ(screen.column, 80);
-  EXPECT_EQ(WriteCharacter(screen, "b", 1).kind, Written::WrappedCharacter);
+  EXPECT_TRUE(WriteCharacter(screen, "b", 1).lineEndAfter);
   EXPECT_EQ(screen.column, 1);
   EXPECT_EQ(screen.row, 2);
   Write(screen, "c");
@@ -60,15 +70,18 @@ TEST(ScreenModel, ErasesBackAcrossAWrap) {
   ClearScreen(screen, 79, 3);
   Write(screen, "ab");
   ASSERT_EQ(screen.row, 4);
-  EXPECT_TRUE(EraseBack(screen));
+  const Erasure erasure = EraseBack(screen, Of("b"));
+  EXPECT_EQ(erasure.cells, 1);
+  EXPECT_TRUE(erasure.rowAbove);
   EXPECT_EQ(screen.column, 80);
   EXPECT_EQ(screen.row, 3);
   EXPECT_EQ(RowText(screen, 3), std::string(78, ' ') + "a");
   ClearScreen(screen, 1, 1);
-  EXPECT_FALSE(EraseBack(screen));
+  EXPECT_EQ(EraseBack(screen, Of("x")).cells, 0);
+  EXPECT_EQ(screen.column, 1);
 }
 
-TEST(ScreenModel, ShowsEachCharacterInOneCellAndWhatCannotBeShownAsAQuestionMark) {
+TEST(ScreenModel, ShowsWhatCannotBeShownAsAQuestionMark) {
   const struct {
     const char* what;
     std::string text;
@@ -91,7 +104,7 @@ TEST(ScreenModel, ShowsEachCharacterInOneCellAndWhatCannotBeShownAsAQuestionMark
   }
 }
 
-TEST(ScreenModel, CountsAMultiByteCharacterAsOneColumn) {
+TEST(ScreenModel, CountsANarrowMultiByteCharacterAsOneColumn) {
   ScreenModel screen;
   ClearScreen(screen, 1, 1);
   std::string eighty;
@@ -100,8 +113,8 @@ TEST(ScreenModel, CountsAMultiByteCharacterAsOneColumn) {
   EXPECT_EQ(RowText(screen, 1), eighty);
   EXPECT_EQ(RowText(screen, 2), "x");
   EXPECT_EQ(screen.column, 2);
-  EXPECT_TRUE(EraseBack(screen));
-  EXPECT_TRUE(EraseBack(screen));
+  EXPECT_EQ(EraseBack(screen, Of("x")).cells, 1);
+  EXPECT_EQ(EraseBack(screen, Of("\xC3\xA9")).cells, 1);
   EXPECT_EQ(RowText(screen, 1), eighty.substr(0, 158));
 }
 
@@ -111,16 +124,82 @@ TEST(ScreenModel, FollowsTheCursorOnAStreamWithSpacesNeverBreakingALine) {
   StreamCursor stream = {1};
   const std::string announcement(100, 'n');  // longer than a row: the screen wraps, the stream does not
   for (size_t i = 0; i < announcement.size();) i += WriteCharacter(screen, &announcement[i], 1).length;
-  for (int i = 0; i < 100; ++i) AdvanceStream(stream, Written::Character);
+  const WrittenCharacter one = {Written::Character, 1, {{'n'}, 1}, 1, false, false};
+  for (int i = 0; i < 100; ++i) AdvanceStream(stream, one);
   MoveCursor(screen, 40, 25);
   StreamMove move = MoveStream(stream, screen);
   EXPECT_TRUE(move.lineEnd);  // back from column 101
   EXPECT_EQ(move.spaces, 39);
-  AdvanceStream(stream, Written::Character);
+  AdvanceStream(stream, one);
   MoveCursor(screen, 45, 25);
   move = MoveStream(stream, screen);
   EXPECT_FALSE(move.lineEnd);
   EXPECT_EQ(move.spaces, 4);
+}
+
+TEST(ScreenModel, GivesEachCharacterTheCellsATerminalGivesIt) {
+  const std::string kan = "\xE6\xBC\xA2";       // U+6F22, double width
+  const std::string piano = "\xF0\x9F\x8E\xB9";  // U+1F3B9, an emoji: double width
+  const std::string acute = "\xCC\x81";          // U+0301, a combining mark: no cell
+  const struct {
+    const char* what;
+    int startColumn;
+    std::string text;
+    std::vector<std::string> rows;  // rows 1 and 2
+    int column;                     // the cursor afterwards, on the row given
+    int row;
+  } cases[] = {
+      {"double width", 1, kan + "x" + piano, {kan + "x" + piano, ""}, 6, 1},
+      {"a mark joins the character before it", 1, "e" + acute + "x", {"e" + acute + "x", ""}, 3, 1},
+      {"a double-width character ending in the last column wraps after it", 79, kan, {std::string(78, ' ') + kan, ""},
+       1, 2},
+      {"one that does not fit in the last column goes to the next row first", 80, kan + "y",
+       {"", kan + "y"}, 4, 2},
+      {"a mark after a wrap joins the last character of the row above", 80, "e" + acute,
+       {std::string(79, ' ') + "e" + acute, ""}, 1, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScreenModel screen;
+    ClearScreen(screen, c.startColumn, 1);
+    Write(screen, c.text);
+    EXPECT_EQ((std::vector<std::string>{RowText(screen, 1), RowText(screen, 2)}), c.rows);
+    EXPECT_EQ(screen.column, c.column);
+    EXPECT_EQ(screen.row, c.row);
+  }
+}
+
+TEST(ScreenModel, ErasesTheCellsACharacterTook) {
+  const std::string kan = "\xE6\xBC\xA2";
+  const std::string acute = "\xCC\x81";
+  ScreenModel screen;
+  ClearScreen(screen, 1, 1);
+  Write(screen, kan + kan + kan);
+  Erasure erasure = EraseBack(screen, Of(kan));
+  EXPECT_EQ(erasure.cells, 2);
+  EXPECT_FALSE(erasure.rowAbove);
+  Write(screen, "x");
+  EXPECT_EQ(RowText(screen, 1), kan + kan + "x");
+
+  // A mark erased leaves its character, which is shown again.
+  Write(screen, acute);
+  erasure = EraseBack(screen, Of(acute));
+  EXPECT_TRUE(erasure.rewrite);
+  EXPECT_EQ(erasure.column, 5);
+  EXPECT_EQ(screen.column, 6);
+  EXPECT_EQ(RowText(screen, 1), kan + kan + "x");
+
+  // Back across a wrap that left the last column blank: the blank is passed over.
+  ClearScreen(screen, 79, 1);
+  Write(screen, "a" + kan);
+  ASSERT_EQ(screen.row, 2);
+  EXPECT_EQ(EraseBack(screen, Of(kan)).cells, 2);
+  EXPECT_EQ(screen.column, 1);
+  erasure = EraseBack(screen, Of("a"));
+  EXPECT_TRUE(erasure.rowAbove);
+  EXPECT_EQ(screen.column, 79);
+  EXPECT_EQ(screen.row, 1);
+  EXPECT_EQ(RowText(screen, 1), "");
 }
 
 }  // namespace

@@ -16,5 +16,5 @@ int DeviceNextByte(bool soon);
 LineKey DeviceKeyOf(uint8_t byte);
 
 void DeviceEchoCharacter(const Character& character);
-void DeviceEchoErase();  // erases the character before the cursor
+void DeviceEchoErase(const Character& erased);  // erases `erased`, the character before the cursor
 void DeviceEchoLineEnd();

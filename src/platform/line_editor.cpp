@@ -82,6 +82,14 @@ Character ReadCharacter(uint8_t first) {
   return read;
 }
 
+// Drops the last character of the line, `characterLength` bytes, and erases it on the screen.
+void EraseLastCharacter(const char* line, size_t& length, uint8_t characterLength) {
+  length -= characterLength;
+  Character erased = {{}, characterLength};
+  std::memcpy(erased.bytes, line + length, characterLength);
+  DeviceEchoErase(erased);
+}
+
 }  // namespace
 
 LineKey EditingKeyOf(uint8_t byte) {
@@ -123,15 +131,11 @@ size_t EditLine(char* line) {
         break;
       }
       case LineKey::EraseLast:
-        if (characters > 0) {
-          length -= characterLengths[--characters];
-          DeviceEchoErase();
-        }
+        if (characters > 0) EraseLastCharacter(line, length, characterLengths[--characters]);
         break;
       case LineKey::EraseAll:
         if (SkipEscapeSequence()) break;
-        for (; characters > 0; --characters) DeviceEchoErase();
-        length = 0;
+        while (characters > 0) EraseLastCharacter(line, length, characterLengths[--characters]);
         break;
       case LineKey::Enter:
         DeviceEchoLineEnd();

@@ -10,8 +10,9 @@
 // Sent to the terminal, besides the text itself:
 //   CR LF                      line end, and the wrap after column 80
 //   ESC [ row ; column H       cursor position, sent only before the next text or line read
-//   BS SP BS                   erase the character before the cursor
-//   ESC [ A  ESC [ 80 G        up to column 80 of the row above (erase across a wrap)
+//   BS SP BS                   erase the character before the cursor (twice for a double-width one)
+//   ESC [ A  ESC [ column G    up to a column of the row above (erase across a wrap)
+//   ESC [ B  ESC [ 1 G         down to column 1 (after showing a character again there)
 // Read from the keyboard: bytes, which the line editor takes apart; in raw
 // mode the terminal's suspend key (Ctrl-Z) stops the process as SIGTSTP does.
 //
@@ -272,11 +273,33 @@ void DeviceEchoCharacter(const Character& character) {
   Send();
 }
 
-void DeviceEchoErase() {
+void DeviceEchoErase(const Character& erased) {
   if (console.mode != Mode::Terminal) return;
+  const int column = console.screen.column;
   const int row = console.screen.row;
-  if (!EraseBack(console.screen)) return;
-  EmitText(console.screen.row == row ? "\b \b" : "\x1b[A\x1b[80G \x1b[80G");
+  const Erasure erasure = EraseBack(console.screen, erased);
+  char move[32];
+  if (erasure.rewrite) {
+    // Back to the character the mark joined, which is shown again without it.
+    const Cell& cell = console.screen.cells[erasure.row - 1][erasure.column - 1];
+    if (erasure.row == row) {
+      for (int i = erasure.column; i < column; ++i) EmitText("\b");
+      Emit(cell.bytes, cell.length);
+    } else {
+      Emit(move, static_cast<size_t>(std::snprintf(move, sizeof move, "\x1b[A\x1b[%dG", erasure.column)));
+      Emit(cell.bytes, cell.length);
+      EmitText("\x1b[B\x1b[1G");
+    }
+  } else if (!erasure.rowAbove) {
+    for (int i = 0; i < erasure.cells; ++i) EmitText("\b");
+    for (int i = 0; i < erasure.cells; ++i) EmitText(" ");
+    for (int i = 0; i < erasure.cells; ++i) EmitText("\b");
+  } else {
+    const size_t length = static_cast<size_t>(std::snprintf(move, sizeof move, "\x1b[A\x1b[%dG", erasure.column));
+    Emit(move, length);
+    for (int i = 0; i < erasure.cells; ++i) EmitText(" ");
+    Emit(move + 3, length - 3);  // back to that column
+  }
   Send();
 }
 

@@ -308,20 +308,27 @@ void DeviceEchoCharacter(const Character& character) {
   Send();
 }
 
-void DeviceEchoErase() {
-  if (console.mode != Mode::Console || !EraseBack(console.screen)) return;
+void DeviceEchoErase(const Character& erased) {
+  if (console.mode != Mode::Console) return;
+  const int column = console.screen.column;
+  const int row = console.screen.row;
+  const Erasure erasure = EraseBack(console.screen, erased);
+  if (!erasure.rewrite && erasure.cells == 0) return;
   Send();
-  const CONSOLE_SCREEN_BUFFER_INFO info = BufferInfo();
-  COORD at = info.dwCursorPosition;
-  if (at.X > 0) {
-    --at.X;
-  } else {
-    at.X = kScreenColumns - 1;
-    --at.Y;
-  }
+  const COORD cursor = BufferInfo().dwCursorPosition;
+  const COORD at = {static_cast<SHORT>(cursor.X - (column - erasure.column)),
+                    static_cast<SHORT>(cursor.Y - (row - erasure.row))};
   SetCursor(at.X, at.Y);
-  DWORD written = 0;
-  WriteConsoleW(console.out, L" ", 1, &written, nullptr);
+  if (erasure.rewrite) {
+    // The character the mark joined, shown again without it.
+    const Cell& cell = console.screen.cells[erasure.row - 1][erasure.column - 1];
+    Emit(cell.bytes, cell.length);
+    Send();
+    SetCursor(cursor.X, cursor.Y);
+    return;
+  }
+  for (int i = 0; i < erasure.cells; ++i) EmitText(" ");
+  Send();
   SetCursor(at.X, at.Y);
 }
 

@@ -105,6 +105,10 @@ class InTerminal(FolderTest):
             ("Backspace erases whole characters", ["a\u00e9\u20ac", "BSpace", "BSpace", "x"], "ax", "ax"),
             ("the cut at 126 bytes keeps whole characters", [e * 70], e * 63, e * 63),
             ("Backspace on an empty entry", ["BSpace", "BSpace", "ok"], "ok", "ok"),
+            ("double-width characters take two columns", ["\u6f22\u5b57\u6f22", "BSpace", "x"],
+             "\u6f22\u5b57x", "\u6f22\u5b57x"),
+            ("a combining mark joins its letter", ["e\u0301t\u00e9", "BSpace", "BSpace", "x"],
+             "e\u0301x", "e\u0301x"),
             ("an arrow key sent as ESC O A is ignored whole", ["ab", b"\x1bOA", "c"], "abc", "abc"),
         ]
         for what, keys, shown, stored in cases:

@@ -75,5 +75,5 @@ int DeviceNextByte(bool) {
 LineKey DeviceKeyOf(uint8_t byte) { return EditingKeyOf(byte); }
 
 void DeviceEchoCharacter(const Character& character) { PutCharacter(screen, character); }
-void DeviceEchoErase() { EraseBack(screen); }
+void DeviceEchoErase(const Character& erased) { EraseBack(screen, erased); }
 void DeviceEchoLineEnd() { ConsoleWriteLineEnd(); }
