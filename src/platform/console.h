@@ -1,7 +1,8 @@
 // The text console: a screen of 80 columns by 25 rows with a cursor (1-based
 // column and row), text output with wrap and scroll, a line input, and the
-// interrupt key. The program links the terminal console of its system, the
-// tests an in-memory one; both keep the screen's rules in one ScreenModel.
+// interrupt key. The console (console.cpp) is the same on every system; it
+// runs over a device chosen at link time (console_device.h): the terminal of
+// a POSIX system, the Windows console, or the tests' memory console.
 #pragma once
 
 #include <cstddef>
@@ -11,8 +12,8 @@ constexpr int kScreenRows = 25;
 constexpr size_t kLineInputLimit = 126;  // bytes, never splitting a character
 
 // Writes text at the cursor: a carriage return goes to column 1, a line feed
-// one row down (scrolling on the bottom row), each UTF-8 character fills a
-// cell; control characters and invalid bytes show as "?".
+// one row down (scrolling on the bottom row), each UTF-8 character takes the
+// cells a terminal gives it; control characters and invalid bytes show as "?".
 void ConsoleWrite(const char* text, size_t length);
 void ConsoleWriteText(const char* text);
 void ConsoleWriteLineEnd();

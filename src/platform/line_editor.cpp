@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "platform/console.h"
+#include "platform/console_device.h"
 #include "platform/stop_requests.h"
 
 namespace {
@@ -87,7 +88,7 @@ void EraseLastCharacter(const char* line, size_t& length, uint8_t characterLengt
   length -= characterLength;
   Character erased = {{}, characterLength};
   std::memcpy(erased.bytes, line + length, characterLength);
-  DeviceEchoErase(erased);
+  EchoErase(erased);
 }
 
 }  // namespace
@@ -120,14 +121,14 @@ size_t EditLine(char* line) {
   size_t length = 0;
   for (;;) {
     const int byte = NextByte(false);
-    switch (byte < 0 ? LineKey::Enter : DeviceKeyOf(static_cast<uint8_t>(byte))) {
+    switch (byte < 0 ? LineKey::Enter : LineKeyOf(static_cast<uint8_t>(byte))) {
       case LineKey::Character: {
         const Character typed = ReadCharacter(static_cast<uint8_t>(byte));
         if (length + typed.length > kLineInputLimit) break;
         std::memcpy(line + length, typed.bytes, typed.length);
         length += typed.length;
         characterLengths[characters++] = typed.length;
-        DeviceEchoCharacter(typed);
+        EchoCharacter(typed);
         break;
       }
       case LineKey::EraseLast:
@@ -138,7 +139,7 @@ size_t EditLine(char* line) {
         while (characters > 0) EraseLastCharacter(line, length, characterLengths[--characters]);
         break;
       case LineKey::Enter:
-        DeviceEchoLineEnd();
+        EchoLineEnd();
         return length;
       case LineKey::Interrupt:
         EndByInterrupt();

@@ -5,7 +5,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/console_device.h"
+#include "platform/utf8.h"
+
+enum class LineKey : uint8_t { Character, Enter, EraseLast, EraseAll, Interrupt, Ignored };
 
 // A byte typed at a terminal or console: Enter, Backspace (BS or DEL), Esc,
 // Ctrl-C; other control bytes are ignored, the rest is text.
@@ -20,3 +22,10 @@ size_t EditLine(char* line);
 
 // Forgets bytes read ahead of the line editor (with the type-ahead).
 void DiscardHeldBytes();
+
+// What the console (console.cpp) gives the line editor: what a byte means
+// on it, and the echo of an edit.
+LineKey LineKeyOf(uint8_t byte);
+void EchoCharacter(const Character& character);
+void EchoErase(const Character& erased);  // `erased` is the character before the cursor
+void EchoLineEnd();

@@ -4,9 +4,6 @@
 #include <cstring>
 
 #include "platform/display_width.h"
-#include "platform/stop_requests.h"
-
-PendingMove pendingMove;
 
 namespace {
 
@@ -74,16 +71,6 @@ void ClearScreen(ScreenModel& screen, int column, int row) {
   for (int r = 1; r <= kScreenRows; ++r) BlankRow(screen, r);
   screen.column = column;
   screen.row = row;
-}
-
-bool BeginConsoleOperation(ScreenModel& screen) {
-  ActOnStopRequests();
-  if (!pendingMove.pending) return false;
-  pendingMove.pending = false;
-  const int column = screen.column;
-  const int row = screen.row;
-  MoveCursor(screen, pendingMove.column, pendingMove.row);
-  return column != screen.column || row != screen.row;
 }
 
 WrittenCharacter PutCharacter(ScreenModel& screen, const Character& shown) {

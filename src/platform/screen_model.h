@@ -32,11 +32,6 @@ struct ScreenModel {
 // Blank screen, cursor at (column, row).
 void ClearScreen(ScreenModel& screen, int column, int row);
 
-// Every console operation starts here: a noted interrupt or signal ends the
-// run first, then the cursor move made since the last operation is applied.
-// True when the cursor moved.
-bool BeginConsoleOperation(ScreenModel& screen);
-
 // What writing the first character of a text did to the screen.
 enum class Written : uint8_t { CarriageReturn, LineFeed, Character };
 struct WrittenCharacter {
