@@ -112,7 +112,7 @@ size_t ConsoleReadLine(char* line) {
 }
 
 void ConsoleDiscardTypeAhead() {
-  DiscardHeldBytes();
+  DiscardGivenBackBytes();
   if (console.opened) DeviceDiscardTypeAhead();
 }
 
@@ -129,7 +129,7 @@ void ResetConsole(int column, int row) {
   ClearScreen(console.screen, column, row);
   console.stream.column = 1;
   pendingMove.pending = false;
-  DiscardHeldBytes();
+  DiscardGivenBackBytes();
 }
 
 LineKey LineKeyOf(uint8_t byte) { return console.onScreen ? EditingKeyOf(byte) : StreamKeyOf(byte); }

@@ -20,17 +20,17 @@ constexpr uint8_t kEscape = 0x1B;
 constexpr uint8_t kDelete = 0x7F;
 
 // Bytes read ahead and given back, oldest first.
-uint8_t held[4];
-size_t heldCount;
+uint8_t givenBack[4];
+size_t givenBackCount;
 
-void Hold(uint8_t byte) {
-  if (heldCount < sizeof held) held[heldCount++] = byte;
+void GiveBack(uint8_t byte) {
+  if (givenBackCount < sizeof givenBack) givenBack[givenBackCount++] = byte;
 }
 
 int NextByte(bool soon) {
-  if (heldCount == 0) return DeviceNextByte(soon);
-  const uint8_t byte = held[0];
-  std::memmove(held, held + 1, --heldCount);
+  if (givenBackCount == 0) return DeviceNextByte(soon);
+  const uint8_t byte = givenBack[0];
+  std::memmove(givenBack, givenBack + 1, --givenBackCount);
   return byte;
 }
 
@@ -44,7 +44,7 @@ bool SkipEscapeSequence() {
   if (next == '[') {
     for (int byte = NextByte(true); byte >= 0; byte = NextByte(true)) {
       if (!InSequence(byte)) {
-        Hold(static_cast<uint8_t>(byte));
+        GiveBack(static_cast<uint8_t>(byte));
         break;
       }
       if (FinalByte(byte)) break;
@@ -53,10 +53,10 @@ bool SkipEscapeSequence() {
   }
   if (next == 'O') {
     const int byte = NextByte(true);
-    if (byte >= 0 && !FinalByte(byte)) Hold(static_cast<uint8_t>(byte));
+    if (byte >= 0 && !FinalByte(byte)) GiveBack(static_cast<uint8_t>(byte));
     return true;
   }
-  if (next >= 0) Hold(static_cast<uint8_t>(next));  // the next key, typed quickly
+  if (next >= 0) GiveBack(static_cast<uint8_t>(next));  // the next key, typed quickly
   return false;
 }
 
@@ -77,8 +77,8 @@ Character ReadCharacter(uint8_t first) {
     read.bytes[read.length++] = static_cast<char>(byte);
   }
   const size_t length = CharacterLength(read.bytes, read.length);
-  for (size_t i = length; i < read.length; ++i) Hold(static_cast<uint8_t>(read.bytes[i]));
-  if (after >= 0) Hold(static_cast<uint8_t>(after));
+  for (size_t i = length; i < read.length; ++i) GiveBack(static_cast<uint8_t>(read.bytes[i]));
+  if (after >= 0) GiveBack(static_cast<uint8_t>(after));
   read.length = static_cast<uint8_t>(length);
   return read;
 }
@@ -149,4 +149,4 @@ size_t EditLine(char* line) {
   }
 }
 
-void DiscardHeldBytes() { heldCount = 0; }
+void DiscardGivenBackBytes() { givenBackCount = 0; }

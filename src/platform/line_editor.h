@@ -21,7 +21,7 @@ LineKey StreamKeyOf(uint8_t byte);
 size_t EditLine(char* line);
 
 // Forgets bytes read ahead of the line editor (with the type-ahead).
-void DiscardHeldBytes();
+void DiscardGivenBackBytes();
 
 // What the console (console.cpp) gives the line editor: what a byte means
 // on it, and the echo of an edit.
