@@ -44,6 +44,9 @@ TEST(RunConversion, StopsWithAMessageAndStatusOneAndTouchesNoFile) {
       {{"FOLDER"}, "FOLDER.REC => FOLDER.MID\nInput File not exists !"},
       // A name can never send a control sequence to the terminal.
       {{"M\x1b[2J\xC2\x9B\xFF\xC3\xA9"}, "M?[2J??\xC3\xA9.REC => M?[2J??\xC3\xA9.MID\nInput File not exists !"},
+      // Nor move the cursor or fake a line.
+      {{"evil\rSONG"}, "evil?SONG.REC => evil?SONG.MID\nInput File not exists !"},
+      {{"x\nTempo=1"}, "x?Tempo=1.REC => x?Tempo=1.MID\nInput File not exists !"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.screen);
@@ -199,15 +202,191 @@ TEST(RunConversion, InterruptAtThePromptEndsWith255AndNoOutput) {
 }
 
 TEST(RunConversion, AnswersHelpAndVersionOnStandardOutput) {
-  ScratchFolder folder;
-  EXPECT_EQ(RunWithKeys({"--version"}), 0);
-  EXPECT_EQ(StandardOutput(), "tapemill " TAPEMILL_VERSION "\n");
-  EXPECT_EQ(RunWithKeys({"--help"}), 0);
-  EXPECT_EQ(StandardOutput().rfind("Usage: tapemill filein[.REC] [fileout[.MID]] [/t]\n", 0), 0u);
-  EXPECT_EQ(Dialogue(), "");  // nothing on the console
-  // Anywhere else they are names, as always.
-  EXPECT_EQ(RunWithKeys({"--help", "OUT"}), 1);
-  EXPECT_EQ(Dialogue(), "--help.REC => --help.MID\nInput File not exists !");
+  const std::string usage = "Usage: tapemill filein[.REC] [fileout[.MID]] [/t]\n";
+  const std::string version = "tapemill " TAPEMILL_VERSION "\n";
+  const struct {
+    std::vector<std::string> arguments;
+    std::string start;  // of standard output
+  } cases[] = {
+      {{"--version"}, version},
+      {{"-V"}, version},
+      {{"--help"}, usage},
+      {{"-h"}, usage},
+      {{"/?"}, usage},
+      // As options they count anywhere before "--", and the first one acts.
+      {{"SONG", "OUT", "--help"}, usage},
+      {{"--help", "OUT"}, usage},
+      {{"-c", "x", "--vers", "SONG", "--help"}, version},
+      {{"-th"}, usage},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.arguments[0]);
+    ScratchFolder folder;
+    WriteFile("SONG.REC", UsualHeader());
+    EXPECT_EQ(RunWithKeys(c.arguments), 0);
+    EXPECT_EQ(StandardOutput().rfind(c.start, 0), 0u);
+    EXPECT_EQ(Dialogue(), "");  // nothing on the console
+    EXPECT_EQ(StandardError(), "");
+    EXPECT_FALSE(PathExists("SONG.MID") || PathExists("OUT.MID"));
+  }
+}
+
+TEST(RunConversion, TakesOptionsBesideTheClassicArguments) {
+  const std::string e = "\xC3\xA9";  // a two-byte character
+  const struct {
+    std::vector<std::string> arguments;
+    std::string output;
+    std::string copyright;  // as stored, and shown after "Copyright:"
+    bool trace;
+  } cases[] = {
+      {{"-c", "(c) Ann", "SONG"}, "SONG.MID", "(c) Ann", false},
+      {{"--copyright=(c) Ann", "SONG"}, "SONG.MID", "(c) Ann", false},
+      {{"--copyright", "(c) Ann", "SONG", "OUT"}, "OUT.MID", "(c) Ann", false},
+      {{"SONG", "-c(c) Ann", "OUT.DAT"}, "OUT.MID", "(c) Ann", false},
+      {{"--copy", "-dash", "SONG"}, "SONG.MID", "-dash", false},
+      {{"-c", "", "SONG"}, "SONG.MID", "", false},
+      {{"-tc", "x", "SONG"}, "SONG.MID", "x", true},
+      {{"-c", "x", "SONG", "OUT", "-t"}, "OUT.MID", "x", true},
+      {{"--trace", "SONG", "OUT.x", "-c", "x"}, "OUT.MID", "x", true},
+      {{"-c", "x", "SONG", "/t"}, "SONG.MID", "x", true},
+      // A given line follows the rules of a typed one.
+      {{"-c", "a\tb\r\nc\x7f\x1b[2J", "SONG"}, "SONG.MID", "abc[2J", false},
+      {{"-c", std::string(126, 'k') + "LOST", "SONG"}, "SONG.MID", std::string(126, 'k'), false},
+      {{"-c", Repeat(e, 62) + "a" + e + "b", "SONG"}, "SONG.MID", Repeat(e, 62) + "ab", false},
+      // "--" ends the options.
+      {{"-c", "x", "--", "-odd"}, "-odd.MID", "x", false},
+      {{"-c", "x", "SONG", "--", "-t"}, "-t.MID", "x", false},
+      {{"-c", "x", "--", "-", "--copyright"}, "--copyright.MID", "x", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.arguments[0] + " " + c.arguments[1] + " ... -> " + c.output);
+    ScratchFolder folder;
+    WriteFile("SONG.REC", UsualHeader());
+    WriteFile("-odd.REC", UsualHeader());
+    WriteFile("-.REC", UsualHeader());
+    // Keys typed at the prompt would be taken: a given line asks for none.
+    EXPECT_EQ(RunWithKeys(c.arguments, "typed\r", 5), 0);
+    EXPECT_EQ(StandardError(), "");
+    const Bytes midi = ReadFile(c.output);
+    const Bytes event = Hex("00 FF 02") + Bytes{static_cast<uint8_t>(c.copyright.size())} +
+                        Bytes(c.copyright.begin(), c.copyright.end());
+    ASSERT_GE(midi.size(), 27 + event.size());
+    EXPECT_EQ(Bytes(midi.begin() + 27, midi.begin() + 27 + static_cast<long>(event.size())), event);
+    const std::string screen = MemoryScreen();
+    if (c.copyright.size() <= 70) {  // on one row
+      EXPECT_NE(screen.find("\nCopyright:" + c.copyright + "\n"), std::string::npos) << screen;
+    }
+    // With trace the opening delta times show at column 40.
+    EXPECT_EQ(screen.find(std::string(39, ' ') + "00\n") != std::string::npos, c.trace) << screen;
+  }
+}
+
+TEST(RunConversion, RefusesAWrongCommandLineOnStandardErrorTouchingNoFile) {
+  const std::string pointer = "Try 'tapemill --help' for more information.\n";
+  const struct {
+    std::vector<std::string> arguments;
+    std::string standardError;  // before the pointer to --help
+    std::string screen;
+  } cases[] = {
+      {{}, "", "TAPEMILL filein[.REC]"},
+      {{"-c", "x"}, "", "TAPEMILL filein[.REC]"},
+      {{"--"}, "", "TAPEMILL filein[.REC]"},
+      {{"--bogus"}, "tapemill: unknown option '--bogus'\n", ""},
+      {{"SONG", "--bogus=x", "OUT"}, "tapemill: unknown option '--bogus=x'\n", ""},
+      {{"-odd"}, "tapemill: unknown option '-o'\n", ""},
+      {{"SONG", "-t\xC3\xA9"}, "tapemill: unknown option '-\xC3\xA9'\n", ""},
+      {{"SONG", "--x\ny"}, "tapemill: unknown option '--x?y'\n", ""},
+      {{"SONG", "-c"}, "tapemill: option '-c' requires an argument\n", ""},
+      {{"SONG", "-tc"}, "tapemill: option '-c' requires an argument\n", ""},
+      {{"SONG", "--copyright"}, "tapemill: option '--copyright' requires an argument\n", ""},
+      {{"--trace=yes", "SONG"}, "tapemill: option '--trace' doesn't allow an argument\n", ""},
+      {{"--bogus", "--help"}, "tapemill: unknown option '--bogus'\n", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.standardError + c.screen);
+    ScratchFolder folder;
+    WriteFile("SONG.REC", UsualHeader());
+    EXPECT_EQ(RunWithKeys(c.arguments), 1);
+    EXPECT_EQ(StandardError(), c.standardError + pointer);
+    EXPECT_EQ(Dialogue(), c.screen);
+    EXPECT_EQ(StandardOutput(), "");
+    EXPECT_FALSE(PathExists("SONG.MID") || PathExists("OUT.MID"));
+  }
+}
+
+TEST(RunConversion, FindsARecordingWithALowerCaseExtensionAndWritesIntoAFolder) {
+  // Recordings with ".REC" have tempo 120, the others 100: the tempo shows which was read.
+  const struct {
+    std::vector<std::string> files;
+    std::vector<std::string> arguments;
+    std::string dialogue;
+    std::string output;    // written, or "" for none
+  } cases[] = {
+      {{"take1.rec"}, {"take1.rec"}, "take1.rec => take1.MID\nCopyright:\nTempo=100", "take1.MID"},
+      {{"take1.rec"}, {"take1"}, "take1.rec => take1.MID\nCopyright:\nTempo=100", "take1.MID"},
+      {{"take1.rec"}, {"take1.xyz"}, "take1.rec => take1.MID\nCopyright:\nTempo=100", "take1.MID"},
+      {{"take1.Rec"}, {"take1.Rec"}, "take1.Rec => take1.MID\nCopyright:\nTempo=100", "take1.MID"},
+      {{"take1.Rec", "take1.rec"}, {"take1.Rec"}, "take1.Rec => take1.MID\nCopyright:\nTempo=100", "take1.MID"},
+      {{"take1.Rec"}, {"take1"}, "take1.REC => take1.MID\nInput File not exists !", ""},
+      {{"take1.REC", "take1.rec"}, {"take1.rec"}, "take1.REC => take1.MID\nCopyright:\nTempo=120", "take1.MID"},
+      {{"takes/take1.rec"}, {"takes/take1", "OUT"}, "takes/take1.rec => takes/take1.MID\nCopyright:\nTempo=100", "OUT.MID"},
+      // A folder's name as the output takes the recording's base name.
+      {{"takes/take1.REC"}, {"takes/take1", "midi/"}, "takes/take1.REC => takes/take1.MID\nCopyright:\nTempo=120",
+       "midi/take1.MID"},
+      {{"take1.rec"}, {"take1.rec", "midi/"}, "take1.rec => take1.MID\nCopyright:\nTempo=100", "midi/take1.MID"},
+      {{"take1.REC"}, {"take1", "./"}, "take1.REC => take1.MID\nCopyright:\nTempo=120", "take1.MID"},
+      {{"take1.REC"}, {"take1", ""}, "take1.REC => take1.MID\nBad Output File Name !", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.dialogue);
+    ScratchFolder folder;
+    MakeFolder("takes");
+    MakeFolder("midi");
+    for (const std::string& name : c.files) {
+      const bool usual = name.compare(name.size() - 4, 4, ".REC") == 0;
+      WriteFile(name, usual ? UsualHeader() : Header(100, "", "T\x9B"));
+    }
+    EXPECT_EQ(RunWithKeys(c.arguments), c.output.empty() ? 1 : 0);
+    EXPECT_EQ(Dialogue(), c.dialogue);
+    if (!c.output.empty()) {
+      EXPECT_EQ(ReadFile(c.output).size(), 50u);
+    }
+    EXPECT_FALSE(PathExists(".MID") || PathExists("midi/.MID"));
+  }
+}
+
+TEST(RunConversion, WarnsOfNamesTheRunDoesNotConvert) {
+  const std::string one = "tapemill: 1 argument ignored: one recording per run; see \"Converting many recordings\" in the manual\n";
+  std::vector<std::string> many = {"SONG", "OUT"};
+  for (int i = 0; i < 80; ++i) many.push_back("T" + std::to_string(i) + ".REC");
+  const struct {
+    std::vector<std::string> arguments;
+    std::string output;
+    std::string standardError;
+  } cases[] = {
+      // As "tapemill *.REC" gives them.
+      {{"A.REC", "B.REC", "C.REC"}, "B.MID",
+       "tapemill: B.REC names a recording; it is taken as the output name, B.MID\n" + one},
+      {{"A.REC", "b.rec"}, "b.MID", "tapemill: b.rec names a recording; it is taken as the output name, b.MID\n"},
+      {{"A", "NEW.REC"}, "NEW.MID", ""},
+      {{"A", "OUT", "/t"}, "OUT.MID", ""},
+      {{"A", "/t", "OUT"}, "A.MID", one},
+      {{"A", "OUT", "MORE", "/t"}, "OUT.MID", one},
+      {{"-t", "A", "OUT", "MORE", "/T"}, "OUT.MID",
+       "tapemill: 2 arguments ignored: one recording per run; see \"Converting many recordings\" in the manual\n"},
+      {many, "OUT.MID",
+       "tapemill: 80 arguments ignored: one recording per run; see \"Converting many recordings\" in the manual\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.standardError);
+    ScratchFolder folder;
+    for (const char* name : {"A.REC", "B.REC", "C.REC", "b.rec", "SONG.REC"}) WriteFile(name, UsualHeader());
+    const Bytes recording = ReadFile("B.REC");
+    EXPECT_EQ(RunWithKeys(c.arguments), 0);
+    EXPECT_EQ(StandardError(), c.standardError);
+    EXPECT_EQ(ReadFile(c.output).size(), 50u);
+    EXPECT_EQ(ReadFile("B.REC"), recording);
+  }
 }
 
 TEST(RunConversion, InterruptInATraceWaitKeepsTheEventsWritten) {

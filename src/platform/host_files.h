@@ -36,6 +36,11 @@ bool HostIsSeekable(HostFile file);
 // pipe, a device) is judged without opening it, since opening has effects.
 bool HostCanOpenForReading(const char* name);
 
+// True when something stands under `name`: a file, a directory, a link (even
+// one that leads nowhere). On a system that tells case apart, "A.REC" and
+// "A.rec" are two names.
+bool HostNameExists(const char* name);
+
 // Where the file-name part of a path starts: after its directories.
 size_t FileNamePartStart(const char* name);
 
@@ -46,3 +51,6 @@ int ErrorCodeFor(int hostError, IoDirection direction, const char* name);
 
 // Writes to standard output. Returns 0, or the error code of the write that failed.
 int WriteStandardOutput(const char* text, size_t length);
+// Writes to standard error, the same way (messages for people beside the
+// console's fixed texts: a failure there is not the run's).
+int WriteStandardError(const char* text, size_t length);

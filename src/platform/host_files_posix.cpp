@@ -119,6 +119,11 @@ bool HostCanOpenForReading(const char* name) {
   return true;
 }
 
+bool HostNameExists(const char* name) {
+  struct stat info;
+  return lstat(name, &info) == 0;
+}
+
 size_t FileNamePartStart(const char* name) {
   const char* slash = std::strrchr(name, '/');
   return slash == nullptr ? 0 : static_cast<size_t>(slash - name) + 1;
@@ -135,9 +140,11 @@ int ErrorCodeFor(int hostError, IoDirection direction, const char* name) {
   return hostError;
 }
 
-int WriteStandardOutput(const char* text, size_t length) {
+namespace {
+
+int WriteAllTo(int fd, const char* text, size_t length) {
   while (length > 0) {
-    ssize_t count = write(STDOUT_FILENO, text, length);
+    ssize_t count = write(fd, text, length);
     if (count < 0 && errno == EINTR) {
       ActOnStopRequests();
       continue;
@@ -149,3 +156,9 @@ int WriteStandardOutput(const char* text, size_t length) {
   }
   return 0;
 }
+
+}  // namespace
+
+int WriteStandardOutput(const char* text, size_t length) { return WriteAllTo(STDOUT_FILENO, text, length); }
+
+int WriteStandardError(const char* text, size_t length) { return WriteAllTo(STDERR_FILENO, text, length); }

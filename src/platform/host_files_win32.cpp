@@ -119,6 +119,10 @@ bool HostCanOpenForReading(const char* name) {
   return true;
 }
 
+bool HostNameExists(const char* name) {
+  return GetFileAttributesW(SystemName(name).c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
 size_t FileNamePartStart(const char* name) {
   size_t start = 0;
   const bool drive = ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z')) && name[1] == ':';
@@ -138,9 +142,11 @@ int ErrorCodeFor(int hostError, IoDirection, const char*) {
   return hostError;
 }
 
-int WriteStandardOutput(const char* text, size_t length) {
-  HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
-  if (output == nullptr || output == INVALID_HANDLE_VALUE) return 0;  // no standard output to write to
+namespace {
+
+int WriteAllTo(DWORD which, const char* text, size_t length) {
+  HANDLE output = GetStdHandle(which);
+  if (output == nullptr || output == INVALID_HANDLE_VALUE) return 0;  // no such stream to write to
   // Line ends as Windows writes them: CR LF.
   std::string lines;
   for (size_t i = 0; i < length; ++i) {
@@ -157,3 +163,9 @@ int WriteStandardOutput(const char* text, size_t length) {
   }
   return 0;
 }
+
+}  // namespace
+
+int WriteStandardOutput(const char* text, size_t length) { return WriteAllTo(STD_OUTPUT_HANDLE, text, length); }
+
+int WriteStandardError(const char* text, size_t length) { return WriteAllTo(STD_ERROR_HANDLE, text, length); }

@@ -91,6 +91,15 @@ void EraseLastCharacter(const char* line, size_t& length, uint8_t characterLengt
   EchoErase(erased);
 }
 
+// Appends one character unless that would pass the line's limit: the
+// characters after it are still taken while they fit.
+bool Append(char* line, size_t& length, const char* bytes, size_t size) {
+  if (length + size > kLineInputLimit) return false;
+  std::memcpy(line + length, bytes, size);
+  length += size;
+  return true;
+}
+
 }  // namespace
 
 LineKey EditingKeyOf(uint8_t byte) {
@@ -124,9 +133,7 @@ size_t EditLine(char* line) {
     switch (byte < 0 ? LineKey::Enter : LineKeyOf(static_cast<uint8_t>(byte))) {
       case LineKey::Character: {
         const Character typed = ReadCharacter(static_cast<uint8_t>(byte));
-        if (length + typed.length > kLineInputLimit) break;
-        std::memcpy(line + length, typed.bytes, typed.length);
-        length += typed.length;
+        if (!Append(line, length, typed.bytes, typed.length)) break;
         characterLengths[characters++] = typed.length;
         EchoCharacter(typed);
         break;
@@ -147,6 +154,18 @@ size_t EditLine(char* line) {
         break;
     }
   }
+}
+
+size_t TakeGivenLine(const char* text, size_t length, char* line) {
+  size_t kept = 0;
+  for (size_t i = 0; i < length;) {
+    const size_t size = CharacterLength(text + i, length - i);
+    if (size > 1 || StreamKeyOf(static_cast<uint8_t>(text[i])) == LineKey::Character) {
+      Append(line, kept, text + i, size);
+    }
+    i += size;
+  }
+  return kept;
 }
 
 void DiscardGivenBackBytes() { givenBackCount = 0; }

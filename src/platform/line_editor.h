@@ -20,6 +20,12 @@ LineKey StreamKeyOf(uint8_t byte);
 // and returns the length. Ctrl-C ends the run (EndByInterrupt).
 size_t EditLine(char* line);
 
+// Takes `text` as a whole line given at once, by the rules of a line read
+// from a stream: control bytes (line ends too) dropped, at most
+// kLineInputLimit bytes kept in `line`, never part of a character. Returns
+// the length.
+size_t TakeGivenLine(const char* text, size_t length, char* line);
+
 // Forgets bytes read ahead of the line editor (with the type-ahead).
 void DiscardGivenBackBytes();
 

@@ -49,3 +49,14 @@ Character ShownForm(const char* text, size_t length) {
   shown.length = static_cast<uint8_t>(length);
   return shown;
 }
+
+std::string ShownText(const char* text, size_t length) {
+  std::string shown;
+  for (size_t i = 0; i < length;) {
+    const size_t size = CharacterLength(text + i, length - i);
+    const Character character = ShownForm(text + i, size);
+    shown.append(character.bytes, character.length);
+    i += size;
+  }
+  return shown;
+}

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 // One character's bytes.
 struct Character {
@@ -22,3 +23,9 @@ size_t ExpectedLength(uint8_t lead);
 // printable, "?" for C0 and C1 control characters, DEL and invalid bytes, so
 // that text can never send a control sequence.
 Character ShownForm(const char* text, size_t length);
+
+// A whole text as ShownForm shows each of its characters: a name can hold
+// any byte, a carriage return or line feed too, and written as it is it could
+// move the cursor or fake a line.
+std::string ShownText(const char* text, size_t length);
+inline std::string ShownText(const std::string& text) { return ShownText(text.data(), text.size()); }

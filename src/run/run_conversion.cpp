@@ -4,15 +4,20 @@
 #include "run/run_conversion.h"
 
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "midifile/midi_writer.h"
 #include "platform/byte_file.h"
 #include "platform/console.h"
 #include "platform/failure.h"
 #include "platform/host_files.h"
+#include "platform/line_editor.h"
 #include "platform/process.h"
+#include "platform/utf8.h"
 #include "recording/event_translation.h"
 #include "recording/recording_header.h"
+#include "run/command_line.h"
 #include "run/file_names.h"
 #include "run/run_control.h"
 
@@ -25,20 +30,27 @@ void WriteLine(const std::string& text) {
 
 constexpr char kHelp[] =
     "Usage: tapemill filein[.REC] [fileout[.MID]] [/t]\n"
+    "   or: tapemill [OPTION]... [--] filein[.REC] [fileout[.MID] | folder/] [/t]\n"
     "\n"
-    "Converts a MIDI recorder's recording (filein.REC) into a Standard MIDI File\n"
-    "(filein.MID, or fileout.MID): format 0, one track, 96 ticks per quarter note.\n"
+    "Converts a MIDI recorder's recording (filein.REC, or filein.rec when there is\n"
+    "no filein.REC) into a Standard MIDI File (filein.MID, fileout.MID, or\n"
+    "folder/filein.MID): format 0, one track, 96 ticks per quarter note.\n"
     "Asks for a copyright line, shows the tempo, converts.\n"
     "\n"
-    "  /t         as the last argument: show every record in hexadecimal and\n"
-    "             wait for Enter after each\n"
-    "  --help     show this text\n"
-    "  --version  show the name and version\n"
+    "  -c, --copyright=TEXT  the copyright line: no question, also at a terminal\n"
+    "  -t, --trace           show every record in hexadecimal and wait for Enter\n"
+    "                        after each, as /t as the last argument does\n"
+    "  -h, --help            show this text\n"
+    "  -V, --version         show the name and version\n"
+    "  --                    end the options: a name that starts with \"-\" follows\n"
+    "  /t                    as the last name: the trace, as -t\n"
+    "\n"
+    "One recording per run: names after the output name are ignored.\n"
     "\n"
     "Exit status: 0 when the MIDI file was written; 1 for a stop the program\n"
-    "decides (no or bad name, missing recording, tempo too slow); 255 after\n"
-    "Ctrl-C; otherwise the code of a failed file or console operation, shown as\n"
-    "\"Runtime error NNN at SSSS:OOOO.\"\n";
+    "decides (no or bad name, missing recording, tempo too slow, a wrong option);\n"
+    "255 after Ctrl-C; otherwise the code of a failed file or console operation,\n"
+    "shown as \"Runtime error NNN at SSSS:OOOO.\"\n";
 constexpr char kVersion[] = "tapemill " TAPEMILL_VERSION "\n";
 
 // Writes `text` to standard output and ends the run.
@@ -58,32 +70,111 @@ void CreateOutputFile(const std::string& name) {
   CreateByteFile(state.outputFile, name.c_str(), FailStep::CreateOutput);
 }
 
+// A line for people on standard error, after the program's name. Nothing is
+// left to report its failure to, and the run does not depend on it.
+void Tell(const std::string& text) {
+  const std::string line = "tapemill: " + text + "\n";
+  WriteStandardError(line.data(), line.size());
+}
+
+constexpr char kHelpPointer[] = "Try 'tapemill --help' for more information.";
+
+// The stops of a command line that gives no recording or a wrong option:
+// the usage line stays the console's; standard error says where to look.
+[[noreturn]] void StopWithUsage() {
+  ConsoleWriteText("TAPEMILL filein[.REC]");
+  ConsoleWriteLineEnd();
+  WriteStandardError(kHelpPointer, sizeof kHelpPointer - 1);
+  WriteStandardError("\n", 1);
+  EndRun(kStoppedStatus);
+}
+
+[[noreturn]] void RefuseCommandLine(const std::string& refusal) {
+  Tell(refusal);
+  WriteStandardError(kHelpPointer, sizeof kHelpPointer - 1);
+  WriteStandardError("\n", 1);
+  EndRun(kStoppedStatus);
+}
+
+// The recording of base name `base`: base + ".REC", or when nothing has that
+// name, the same base with the extension in lower case (as copies from old
+// media have it) or as typed (`typedExtension`), when one of those exists.
+std::string RecordingName(const std::string& base, const std::string& typedExtension) {
+  const std::string usual = base + ".REC";
+  if (HostNameExists(usual.c_str())) return usual;
+  for (const std::string& other : LowerCaseRecordingNames(base, typedExtension)) {
+    if (HostNameExists(other.c_str())) return other;
+  }
+  return usual;
+}
+
+// The output name from the second operand: a folder's name takes the
+// recording's base name; otherwise its extension gives way to ".MID".
+void FormOutputName(const std::string& argument, const std::string& inputBase) {
+  if (NamesFolder(argument)) {
+    state.outputName = argument + FileNamePart(inputBase) + ".MID";
+    return;
+  }
+  state.outputName = argument;
+  if (argument.empty() || !CutAtExtension(state.outputName)) StopWithMessage("Bad Output File Name !");
+  state.outputName += ".MID";
+}
+
+// Warnings on standard error for names a run does not convert: a recording
+// in the output's place (as "tapemill *.REC" gives) and names beyond the
+// output's, other than a last "/t".
+void WarnOfUnusedNames(const std::vector<const char*>& operands) {
+  if (operands.size() >= 2 && HasRecordingExtension(operands[1]) && FileExists(operands[1])) {
+    Tell(ShownText(operands[1]) + " names a recording; it is taken as the output name, " +
+         ShownText(state.outputName));
+  }
+  size_t ignored = operands.size() > 2 ? operands.size() - 2 : 0;
+  if (ignored > 0 && std::strcmp(operands.back(), "/t") == 0) --ignored;
+  if (ignored == 0) return;
+  Tell(std::to_string(ignored) + (ignored == 1 ? " argument" : " arguments") +
+       " ignored: one recording per run; see \"Converting many recordings\" in the manual");
+}
+
+// The copyright line: the one given with -c, shown as if it had been typed,
+// or the one typed at the prompt.
+void TakeCopyright(const char* given) {
+  ConsoleWriteText("Copyright:");
+  char line[kLineInputLimit];
+  if (given == nullptr) {
+    StoreText(state.copyrightText, line, ConsoleReadLine(line));
+    return;
+  }
+  const size_t length = TakeGivenLine(given, std::strlen(given), line);
+  ConsoleWrite(line, length);
+  ConsoleWriteLineEnd();
+  StoreText(state.copyrightText, line, length);
+}
+
 }  // namespace
 
 void RunConversion(int argc, char** argv) {
   StartProcess();
   ResetConversionState();
-  if (argc < 2) StopWithMessage("TAPEMILL filein[.REC]");
-  if (argc == 2 && std::strcmp(argv[1], "--help") == 0) ShowAndEnd(kHelp);
-  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) ShowAndEnd(kVersion);
+  const CommandLine command = ReadCommandLine(argc, argv);
+  if (command.action == CommandAction::Refuse) RefuseCommandLine(command.refusal);
+  if (command.action == CommandAction::ShowHelp) ShowAndEnd(kHelp);
+  if (command.action == CommandAction::ShowVersion) ShowAndEnd(kVersion);
+  const std::vector<const char*>& operands = command.operands;
+  if (operands.empty()) StopWithUsage();
 
-  state.inputName = argv[1];
-  if (!CutAtExtension(state.inputName)) StopWithMessage("Bad Input File Name !");
-  state.outputName = state.inputName + ".MID";
-  state.inputName += ".REC";
-  WriteLine(state.inputName + " => " + state.outputName);
+  std::string base = operands[0];
+  if (!CutAtExtension(base)) StopWithMessage("Bad Input File Name !");
+  state.inputName = RecordingName(base, operands[0] + base.size());
+  state.outputName = base + ".MID";
+  WriteLine(ShownText(state.inputName) + " => " + ShownText(state.outputName));
 
-  if (argc >= 3 && std::strcmp(argv[2], "/t") != 0) {
-    state.outputName = argv[2];
-    if (!CutAtExtension(state.outputName)) StopWithMessage("Bad Output File Name !");
-    state.outputName += ".MID";
-  }
+  if (operands.size() >= 2 && std::strcmp(operands[1], "/t") != 0) FormOutputName(operands[1], base);
+  WarnOfUnusedNames(operands);
   if (!FileExists(state.inputName)) StopWithMessage("Input File not exists !");
 
-  ConsoleWriteText("Copyright:");
-  char line[kLineInputLimit];
-  StoreText(state.copyrightText, line, ConsoleReadLine(line));
-  StoreText(state.lastArgument, argv[argc - 1]);
+  TakeCopyright(command.copyright);
+  // Trace is on while the last argument is "/t"; -t gives that last argument.
+  StoreText(state.lastArgument, command.trace ? "/t" : operands.back());
 
   OpenByteFile(state.inputFile, state.inputName.c_str(), FailStep::OpenInput);
   ReadRecordingHeader();
