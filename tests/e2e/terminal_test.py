@@ -345,6 +345,28 @@ class InTerminal(FolderTest):
         self.assertEqual(t.rows(), ["Copyright:" + "w" * 70, "w" * 5, "Tempo=3"] + [""] * 35 +
                          [AT40 + "Very slow TEMPO !", ""])
 
+    def test_a_given_copyright_is_shown_as_typed_and_no_key_is_waited_for(self):
+        name = "evil\rSONG"  # a carriage return in a name must not move the cursor
+        self.folder.write(name + ".REC", header())
+        t = self.start(["-c", "(c) 2026 \u00e9t\u00e9", name])
+        self.assertEqual(t.status(), 0)
+        self.assertEqual(t.rows()[:4], ["evil?SONG.REC => evil?SONG.MID", "Copyright:(c) 2026 \u00e9t\u00e9",
+                                        "Tempo=120", ""])
+        self.assertEqual(self.copyright_of(self.folder.read(name + ".MID")), "(c) 2026 \u00e9t\u00e9".encode())
+        self.assert_modes_restored()
+
+    def test_a_loop_of_runs_with_a_given_copyright_needs_no_key(self):
+        for name in "ABC":
+            self.folder.write(f"{name}.REC", header())
+        loop = f"for n in A B C; do {shlex.quote(harness.PROGRAM)} -c '(c) me' $n || exit; done"
+        self.terminal = Terminal(self.folder, "sh -c " + shlex.quote(loop))
+        self.addCleanup(self.terminal.close)
+        self.assertEqual(self.terminal.status(), 0)
+        self.assertEqual(self.terminal.rows()[:10], [row for n in "ABC" for row in
+                                                     [f"{n}.REC => {n}.MID", "Copyright:(c) me", "Tempo=120"]] + [""])
+        for name in "ABC":
+            self.assertEqual(self.copyright_of(self.folder.read(f"{name}.MID")), b"(c) me")
+        self.assert_modes_restored()
 
 
 if __name__ == "__main__":
