@@ -342,10 +342,15 @@ TEST(RunConversion, FindsARecordingWithALowerCaseExtensionAndWritesIntoAFolder) 
     ScratchFolder folder;
     MakeFolder("takes");
     MakeFolder("midi");
+    WriteFile("probe.rec", {});
+    const bool caseApart = !PathExists("probe.REC");
+    bool lowerCase = false;
     for (const std::string& name : c.files) {
       const bool usual = name.compare(name.size() - 4, 4, ".REC") == 0;
+      lowerCase = lowerCase || !usual;
       WriteFile(name, usual ? UsualHeader() : Header(100, "", "T\x9B"));
     }
+    if (lowerCase && !caseApart) continue;  // (Windows) take1.rec is take1.REC: there is nothing to choose
     EXPECT_EQ(RunWithKeys(c.arguments), c.output.empty() ? 1 : 0);
     EXPECT_EQ(Dialogue(), c.dialogue);
     if (!c.output.empty()) {

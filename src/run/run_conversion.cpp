@@ -77,22 +77,23 @@ void Tell(const std::string& text) {
   WriteStandardError(line.data(), line.size());
 }
 
-constexpr char kHelpPointer[] = "Try 'tapemill --help' for more information.";
+void TellWhereHelpIs() {
+  constexpr char kPointer[] = "Try 'tapemill --help' for more information.\n";
+  WriteStandardError(kPointer, sizeof kPointer - 1);
+}
 
 // The stops of a command line that gives no recording or a wrong option:
 // the usage line stays the console's; standard error says where to look.
 [[noreturn]] void StopWithUsage() {
   ConsoleWriteText("TAPEMILL filein[.REC]");
   ConsoleWriteLineEnd();
-  WriteStandardError(kHelpPointer, sizeof kHelpPointer - 1);
-  WriteStandardError("\n", 1);
+  TellWhereHelpIs();
   EndRun(kStoppedStatus);
 }
 
 [[noreturn]] void RefuseCommandLine(const std::string& refusal) {
   Tell(refusal);
-  WriteStandardError(kHelpPointer, sizeof kHelpPointer - 1);
-  WriteStandardError("\n", 1);
+  TellWhereHelpIs();
   EndRun(kStoppedStatus);
 }
 
