@@ -5,7 +5,7 @@ import os
 import subprocess
 
 import harness
-from harness import FolderTest, header, run_detached, USUAL_MIDI
+from harness import FolderTest, header, hex_bytes, run_detached, USUAL_MIDI
 
 POINTER = "Try 'tapemill --help' for more information.\n"
 
@@ -44,6 +44,16 @@ class Options(FolderTest):
         self.assertEqual(result.returncode, 0, result.stderr)
         self.assertEqual(self.folder.read("A.MID"), with_copyright(b"x"))
         self.assertEqual(self.folder.read("B.MID"), with_copyright(b"(c) for B"))
+
+    def test_the_trace_option_gives_what_a_last_slash_t_gives(self):
+        self.folder.write("SONG.REC", header() + hex_bytes("903C40 F806 3E40 F0 43 10 F7 F806 803C00"))
+        runs = {}
+        for arguments in (["SONG", "/t"], ["-t", "SONG"], ["SONG", "--trace"]):
+            result = run_detached(self.folder, arguments, stdin=b"\n" * 10)
+            self.assertEqual(result.returncode, 0, result.stderr)
+            runs[" ".join(arguments)] = (result.stdout, self.folder.read("SONG.MID"))
+        self.assertEqual(len(set(runs.values())), 1, runs)
+        self.assertIn(b"\n" + b" " * 39 + b"903C40\n", runs["SONG /t"][0])
 
     def test_a_wrong_option_says_so_on_standard_error_and_touches_no_file(self):
         self.folder.write("SONG.REC", header())
