@@ -15,6 +15,7 @@
 #include "platform/stop_requests.h"
 
 PendingMove pendingMove;
+bool consoleReadsNoKeys;
 
 namespace {
 

@@ -36,6 +36,13 @@ inline void ConsoleMoveCursor(int column, int row) {
   if (OnScreen(column, row)) pendingMove = {column, row, true};
 }
 
+// Set before the first console operation when the run will read no key (the
+// copyright line is given and there is no trace): the terminal's modes are
+// then left as they are. Runs at one terminal at the same time (xargs -P)
+// would otherwise each take the modes another run set for the terminal's
+// own, and the last to end could leave it without echo.
+extern bool consoleReadsNoKeys;
+
 // Reads one line of at most kLineInputLimit bytes into `line`; returns its length.
 size_t ConsoleReadLine(char* line);
 

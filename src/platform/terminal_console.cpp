@@ -5,7 +5,7 @@
 // the run the terminal does not echo (the program echoes what it reads, and
 // keys typed ahead are not shown twice), and it is in raw mode while a line
 // is read; its modes are put back on every way out, and while the process is
-// stopped (Ctrl-Z).
+// stopped (Ctrl-Z). A run that reads no key leaves them as they are.
 //
 // Sent to the terminal, besides the text itself:
 //   CR LF                      line end, and the wrap after column 80
@@ -127,6 +127,7 @@ bool DeviceOpen() {
     device.raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | IEXTEN | ISIG);
     device.raw.c_cc[VMIN] = 1;
     device.raw.c_cc[VTIME] = 0;
+    if (consoleReadsNoKeys) return true;
     device.modesSet = 1;
     SetModes(device.quiet);
     return true;
@@ -201,6 +202,7 @@ int DeviceNextByte(bool soon) {
 
 void DeviceBeginLine() {
   if (!device.terminal) return;
+  device.modesSet = 1;  // (already, unless the run said it would read no key)
   device.reading = 1;
   SetModes(device.raw);
 }

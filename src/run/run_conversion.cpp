@@ -160,6 +160,9 @@ void RunConversion(int argc, char** argv) {
   if (command.action == CommandAction::ShowHelp) ShowAndEnd(kHelp);
   if (command.action == CommandAction::ShowVersion) ShowAndEnd(kVersion);
   const std::vector<const char*>& operands = command.operands;
+  // A given copyright line without trace leaves no key to read.
+  consoleReadsNoKeys = command.copyright != nullptr && !command.trace &&
+                       (operands.empty() || std::strcmp(operands.back(), "/t") != 0);
   if (operands.empty()) StopWithUsage();
 
   std::string base = operands[0];

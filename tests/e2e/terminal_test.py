@@ -368,6 +368,19 @@ class InTerminal(FolderTest):
             self.assertEqual(self.copyright_of(self.folder.read(f"{name}.MID")), b"(c) me")
         self.assert_modes_restored()
 
+    def test_parallel_runs_with_a_given_copyright_leave_the_modes_as_they_were(self):
+        # As xargs -P runs them: each run starts while others hold the terminal.
+        for n in range(40):
+            self.folder.write(f"S{n}.REC", header())
+        self.folder.write("many.sh", f"printf '%s\\0' S*.REC | xargs -0 -n 1 -P 8 "
+                                     f"{shlex.quote(harness.PROGRAM)} -c '(c) me' > /dev/null\n".encode())
+        self.terminal = Terminal(self.folder, "sh many.sh")
+        self.addCleanup(self.terminal.close)
+        self.assertEqual(self.terminal.status(timeout=60), 0)
+        self.assert_modes_restored()
+        for n in range(40):
+            self.assertEqual(self.copyright_of(self.folder.read(f"S{n}.MID")), b"(c) me")
+
 
 if __name__ == "__main__":
     harness.main()
