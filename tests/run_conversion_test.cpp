@@ -4,6 +4,7 @@
 
 #include "test_host.h"
 #include "memory_console.h"
+#include "platform/host_files.h"
 #include "recordings.h"
 #include "run/conversion_state.h"
 #include "test_process.h"
@@ -24,6 +25,12 @@ std::string Repeat(const std::string& text, int times) {
   return repeated;
 }
 
+// The host's words for `hostError`, as a line on standard error gives them.
+std::string Reason(int hostError) {
+  char text[512];
+  return std::string(text, HostErrorText(hostError, text, sizeof text));
+}
+
 // The screen's rows from the top down to the last one written.
 std::string Dialogue() {
   std::string screen = MemoryScreen();
@@ -31,19 +38,26 @@ std::string Dialogue() {
 }
 
 TEST(RunConversion, StopsWithAMessageAndStatusOneAndTouchesNoFile) {
+  const std::string missing = Reason(HostErrorOf(HostCondition::NoSuchFile));
+  const std::string badName = ": its file name starts with \".\"\n";
   const struct {
     std::vector<std::string> arguments;
     std::string screen;
+    std::string errors;  // on standard error
   } cases[] = {
-      {{}, "TAPEMILL filein[.REC]"},
-      {{".REC"}, "Bad Input File Name !"},
-      {{"dir/.song"}, "Bad Input File Name !"},
-      {{"SONG", ".MID"}, "SONG.REC => SONG.MID\nBad Output File Name !"},
-      {{"SONG", "out/.x", "/t"}, "SONG.REC => SONG.MID\nBad Output File Name !"},
-      {{"MISSING"}, "MISSING.REC => MISSING.MID\nInput File not exists !"},
-      {{"FOLDER"}, "FOLDER.REC => FOLDER.MID\nInput File not exists !"},
+      {{}, "TAPEMILL filein[.REC]", ""},
+      {{".REC"}, "Bad Input File Name !", "tapemill: .REC: bad input name" + badName},
+      {{"dir/.song"}, "Bad Input File Name !", "tapemill: dir/.song: bad input name" + badName},
+      {{"SONG", ".MID"}, "SONG.REC => SONG.MID\nBad Output File Name !", "tapemill: .MID: bad output name" + badName},
+      {{"SONG", "out/.x", "/t"}, "SONG.REC => SONG.MID\nBad Output File Name !",
+       "tapemill: out/.x: bad output name" + badName},
+      {{"MISSING"}, "MISSING.REC => MISSING.MID\nInput File not exists !",
+       "tapemill: cannot open MISSING.REC: " + missing + "\n"},
+      {{"FOLDER"}, "FOLDER.REC => FOLDER.MID\nInput File not exists !",
+       "tapemill: cannot open FOLDER.REC: " + Reason(HostErrorOf(HostCondition::DirectoryAsInput)) + "\n"},
       // A name can never send a control sequence to the terminal.
-      {{"M\x1b[2J\xC2\x9B\xFF\xC3\xA9"}, "M?[2J??\xC3\xA9.REC => M?[2J??\xC3\xA9.MID\nInput File not exists !"},
+      {{"M\x1b[2J\xC2\x9B\xFF\xC3\xA9"}, "M?[2J??\xC3\xA9.REC => M?[2J??\xC3\xA9.MID\nInput File not exists !",
+       "tapemill: cannot open M?[2J??\xC3\xA9.REC: " + missing + "\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.screen);
@@ -54,6 +68,7 @@ TEST(RunConversion, StopsWithAMessageAndStatusOneAndTouchesNoFile) {
     EXPECT_EQ(Dialogue(), c.screen);
     EXPECT_FALSE(PathExists("SONG.MID"));
     EXPECT_EQ(StandardOutput(), "");
+    EXPECT_EQ(StandardError(), c.errors);
   }
 }
 
@@ -225,6 +240,8 @@ TEST(RunConversion, StopsWithReadPastEndOnAShortRecording) {
     WriteFile("SONG.REC", Bytes(header.begin(), header.begin() + static_cast<long>(size)));
     EXPECT_EQ(RunWithKeys({"SONG"}), 100);
     EXPECT_EQ(StandardOutput(), "Runtime error 100 at 0002:0018.\n");
+    EXPECT_EQ(StandardError(), "tapemill: SONG.REC ends inside its header at byte " + std::to_string(size) +
+                                   ": the recording is cut or damaged\n");
     EXPECT_EQ(MemoryScreenRow(3), size >= 5 ? "Tempo=120" : "");
     EXPECT_FALSE(PathExists("SONG.MID"));
   }
@@ -244,10 +261,13 @@ TEST(RunConversion, StopsWithTheHostsCodeWhenTheOutputCannotBeCreated) {
     std::string output;
     int status;
     const char* line;
+    HostCondition met;  // the host error behind the status
   } cases[] = {
-      {"missing directory", "nowhere/OUT", 3, "Runtime error 003 at 0001:00C8.\n"},
-      {"a directory of the path is a file", "SONG.REC/OUT", 3, "Runtime error 003 at 0001:00C8.\n"},
-      {"the output is a directory", "TAKEN", 5, "Runtime error 005 at 0001:00C8.\n"},
+      {"missing directory", "nowhere/OUT", 3, "Runtime error 003 at 0001:00C8.\n", HostCondition::NoSuchPath},
+      {"a directory of the path is a file", "SONG.REC/OUT", 3, "Runtime error 003 at 0001:00C8.\n",
+       HostCondition::PathThroughFile},
+      {"the output is a directory", "TAKEN", 5, "Runtime error 005 at 0001:00C8.\n",
+       HostCondition::DirectoryAsOutput},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -256,6 +276,7 @@ TEST(RunConversion, StopsWithTheHostsCodeWhenTheOutputCannotBeCreated) {
     MakeFolder("TAKEN.MID");
     EXPECT_EQ(RunWithKeys({"SONG", c.output}), c.status);
     EXPECT_EQ(StandardOutput(), c.line);
+    EXPECT_EQ(StandardError(), "tapemill: cannot create " + c.output + ".MID: " + Reason(HostErrorOf(c.met)) + "\n");
     EXPECT_EQ(MemoryScreenRow(3), "Tempo=120");
     EXPECT_FALSE(PathExists(c.output + ".MID") && c.status == 3);
   }
@@ -271,16 +292,26 @@ TEST(RunConversion, ReportsHostFailuresAtTheFailingStep) {
     int status;
     const char* at;     // the step's location
     size_t outputSize;  // bytes in the output afterwards
+    std::string words;  // on standard error, before the host's words when it ends with ": "
   } cases[] = {
-      {"input cannot be opened", SystemCall::Open, 2, HostFault::AccessDenied, 5, "0001:0040", 3},
-      {"input read fails", SystemCall::Read, 1, HostFault::DeviceFault, 161, "0002:0018", 3},
-      {"event read fails", SystemCall::Read, 2, HostFault::DeviceFault, 161, "0002:0126", 50},
-      {"output write fails", SystemCall::Write, 1, HostFault::DeviceFault, 160, "0003:0010", 0},
-      {"disk full", SystemCall::Write, 1, HostFault::DiskFull, 101, "0003:0010", 0},
-      {"read-only", SystemCall::Open, 3, HostFault::WriteProtected, 150, "0001:00C8", 0},
-      {"erase fails", SystemCall::Unlink, 1, HostFault::AccessDenied, 5, "0001:00A4", 3},
-      {"seek fails", SystemCall::Seek, 1, HostFault::Unmapped, unmapped, "0003:01B2", 54},
-      {"close fails", SystemCall::Close, 2, HostFault::DeviceFault, 160, "0003:01E6", 54},
+      {"input cannot be opened", SystemCall::Open, 2, HostFault::AccessDenied, 5, "0001:0040", 3,
+       "cannot open SONG.REC: "},
+      {"input read fails", SystemCall::Read, 1, HostFault::DeviceFault, 161, "0002:0018", 3,
+       "cannot read SONG.REC at byte 0: "},
+      {"event read fails", SystemCall::Read, 2, HostFault::DeviceFault, 161, "0002:0126", 50,
+       "cannot read SONG.REC at byte 51: "},
+      {"output write fails", SystemCall::Write, 1, HostFault::DeviceFault, 160, "0003:0010", 0,
+       "cannot write SONG.MID after 0 bytes: "},
+      {"disk full", SystemCall::Write, 1, HostFault::DiskFull, 101, "0003:0010", 0,
+       "disk full writing SONG.MID after 0 bytes"},
+      {"read-only", SystemCall::Open, 3, HostFault::WriteProtected, 150, "0001:00C8", 0,
+       "cannot create SONG.MID: "},
+      {"erase fails", SystemCall::Unlink, 1, HostFault::AccessDenied, 5, "0001:00A4", 3,
+       "cannot replace SONG.MID: "},
+      {"seek fails", SystemCall::Seek, 1, HostFault::Unmapped, unmapped, "0003:01B2", 54,
+       "cannot go back in SONG.MID to byte 18: "},
+      {"close fails", SystemCall::Close, 2, HostFault::DeviceFault, 160, "0003:01E6", 54,
+       "cannot close SONG.MID: "},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -293,6 +324,9 @@ TEST(RunConversion, ReportsHostFailuresAtTheFailingStep) {
     ClearSystemCallFaults();
     EXPECT_EQ(status, c.status);
     EXPECT_EQ(StandardOutput(), RuntimeErrorLine(c.status, c.at));
+    const bool withReason = c.words.back() == ' ';
+    EXPECT_EQ(StandardError(),
+              "tapemill: " + c.words + (withReason ? Reason(HostErrorOf(c.fault, c.call)) : "") + "\n");
     EXPECT_EQ(ReadFile("SONG.MID").size(), c.outputSize);
   }
 }

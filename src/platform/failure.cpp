@@ -4,9 +4,11 @@
 #include "platform/failure.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "platform/byte_file.h"
 #include "platform/console.h"
+#include "platform/error_line.h"
 #include "platform/host_files.h"
 #include "platform/process.h"
 #include "platform/stop_requests.h"
@@ -29,12 +31,73 @@ constexpr StepLocation kLocations[] = {
     {FailStep::CopyMessage, {0x0002, 0x01D4}},
 };
 
+// What each step was doing, for the failure's line, and which file it meets.
+enum class Subject : uint8_t { Input, Output, Other };
+struct StepWords {
+  FailStep step;
+  Subject subject;
+  const char* doing;  // followed by the file's name, if any
+};
+
+constexpr StepWords kStepWords[] = {
+    {FailStep::OpenInput, Subject::Input, "cannot open "},
+    {FailStep::ReadHeader, Subject::Input, "cannot read "},
+    {FailStep::ReadEvent, Subject::Input, "cannot read "},
+    {FailStep::SeekInput, Subject::Input, "cannot go back in "},
+    {FailStep::CloseInput, Subject::Input, "cannot close "},
+    {FailStep::HoldMessage, Subject::Input, "out of memory holding a system-exclusive message read from "},
+    {FailStep::EraseOutput, Subject::Output, "cannot replace "},
+    {FailStep::CreateOutput, Subject::Output, "cannot create "},
+    {FailStep::WriteOutput, Subject::Output, "cannot write "},
+    {FailStep::SeekOutput, Subject::Output, "cannot go back in "},
+    {FailStep::CloseOutput, Subject::Output, "cannot close "},
+    {FailStep::ConsoleWrite, Subject::Other, "cannot write to the console"},
+    {FailStep::ConsoleRead, Subject::Other, "cannot read from the console"},
+    {FailStep::StandardOutput, Subject::Other, "cannot write to standard output"},
+};
+
+// The program's own codes in words, for a failure whose host error is not known.
+struct CodeWords {
+  int code;
+  const char* words;
+};
+constexpr CodeWords kCodeWords[] = {
+    {2, "no such file"},           {3, "path not found"},
+    {4, "too many open files"},    {5, "access denied"},
+    {kReadPastEnd, "read past the end of the file"},
+    {kWriteIncomplete, "disk full"},
+    {150, "write-protected"},      {160, "device write fault"},
+    {161, "device read fault"},
+};
+
+struct NotedFailure {
+  FailureCause cause;
+  bool named;
+  char name[kErrorLineLimit];
+  int64_t position;
+  int hostError;
+};
+NotedFailure noted;
+
+void AddReason(ErrorLine& line, int code) {
+  if (noted.cause == FailureCause::HostError) return AddHostErrorText(line, noted.hostError);
+  for (const CodeWords& entry : kCodeWords) {
+    if (entry.code == code) return AddText(line, entry.words);
+  }
+  AddHostErrorText(line, code);  // an unmapped code is the host's own number
+}
+
+// Writes the runtime-error line and the line in words, and ends the process.
 [[noreturn]] void ReportAndExit(int code, FailStep step) {
   ConsoleRestore();
+  static ErrorLine words;
+  DescribeFailure(code, step, words);  // before another host call can fail
   char line[64];
   const int length = FormatRuntimeError(code, step, line, sizeof line);
-  // Nowhere is left to report a failure of this write to; the status still tells.
+  // Nowhere is left to report a failure of these writes to; the status still tells.
   WriteStandardOutput(line, static_cast<size_t>(length));
+  SendErrorLine(words);
+  noted = {};
   ReleaseOpenFiles();
   QuitProcess(code);
 }
@@ -55,6 +118,87 @@ int FormatRuntimeError(int code, FailStep step, char* out, int capacity) {
   return length < capacity ? length : capacity - 1;
 }
 
+void NoteFailure(FailureCause cause, const char* name, int64_t position, int hostError) {
+  noted.cause = cause;
+  noted.named = name != nullptr;
+  if (name != nullptr) {
+    std::strncpy(noted.name, name, sizeof noted.name - 1);
+    noted.name[sizeof noted.name - 1] = '\0';
+  }
+  noted.position = position;
+  noted.hostError = hostError;
+}
+
+void DescribeFailure(int code, FailStep step, ErrorLine& line) {
+  StartErrorLine(line);
+  const StepWords* words = nullptr;
+  for (const StepWords& entry : kStepWords) {
+    if (entry.step == step) words = &entry;
+  }
+  // A failure met outside the byte files: the host's last error when it is
+  // the one behind the code, and the file its step works on.
+  const int last = LastHostError();
+  if (noted.cause == FailureCause::Unknown && !noted.named && last != 0 &&
+      (ErrorCodeFor(last, IoDirection::Writing, nullptr) == code ||
+       ErrorCodeFor(last, IoDirection::Reading, nullptr) == code)) {
+    NoteFailure(FailureCause::HostError, nullptr, -1, last);
+  }
+  if (!noted.named && words != nullptr && words->subject != Subject::Other) {
+    const ByteFile* file = OpenFileOf(words->subject == Subject::Output);
+    if (file != nullptr) NoteFailure(noted.cause, file->name.c_str(), -1, noted.hostError);
+  }
+  const char* name = noted.named ? noted.name : nullptr;
+
+  if (noted.cause == FailureCause::EndOfFile && name != nullptr) {
+    AddName(line, name);
+    AddText(line, step == FailStep::ReadHeader ? " ends inside its header" : " ends inside a record");
+    AddText(line, " at byte ");
+    AddNumber(line, noted.position);
+    AddText(line, ": the recording is cut or damaged");
+    return;
+  }
+  if (noted.cause == FailureCause::SizeLimit && name != nullptr) {
+    AddText(line, "cannot write ");
+    AddName(line, name);
+    AddText(line, " past ");
+    AddNumber(line, noted.position);
+    AddText(line, " bytes: its track would be longer than a 32-bit length field can describe");
+    return;
+  }
+  const bool writing = step == FailStep::WriteOutput || step == FailStep::CloseOutput;
+  if (writing && noted.cause == FailureCause::HostError && HostDiskFull(noted.hostError) && name != nullptr &&
+      noted.position >= 0) {
+    AddText(line, "disk full writing ");
+    AddName(line, name);
+    AddText(line, " after ");
+    AddNumber(line, noted.position);
+    AddText(line, " bytes");
+    return;
+  }
+  if (words == nullptr) {
+    // A step without words of its own: the file, if known, and the reason.
+    if (name != nullptr) {
+      AddName(line, name);
+      AddText(line, ": ");
+    }
+  } else {
+    AddText(line, words->doing);
+    if (words->subject != Subject::Other) {
+      if (name != nullptr) AddName(line, name);
+      else AddText(line, words->subject == Subject::Input ? "the recording" : "the MIDI file");
+    }
+    if (step == FailStep::HoldMessage) return;
+    if (noted.position >= 0 && name != nullptr) {
+      const bool seeking = step == FailStep::SeekInput || step == FailStep::SeekOutput;
+      AddText(line, writing ? " after " : seeking ? " to byte " : " at byte ");
+      AddNumber(line, noted.position);
+      if (writing) AddText(line, " bytes");
+    }
+    AddText(line, ": ");
+  }
+  AddReason(line, code);
+}
+
 void FailRun(int code, FailStep step) {
   BeginEnding();
   const int pending = FlushOpenFiles();
@@ -66,6 +210,7 @@ void EndRun(int status) {
   BeginEnding();
   const int pending = FlushOpenFiles();
   if (pending != 0) ReportAndExit(pending, FailStep::WriteOutput);
+  noted = {};
   ConsoleRestore();
   ReleaseOpenFiles();
   QuitProcess(status);

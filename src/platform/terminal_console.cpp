@@ -55,6 +55,7 @@ struct TerminalDevice {
 TerminalDevice device = {false, -1, {}, {}, {}, 0, 0, {}, 0, 0};
 
 [[noreturn]] void FailConsole(int hostError, IoDirection direction) {
+  NoteFailure(FailureCause::HostError, nullptr, -1, hostError);
   FailRun(ErrorCodeFor(hostError, direction, nullptr),
           direction == IoDirection::Writing ? FailStep::ConsoleWrite : FailStep::ConsoleRead);
 }

@@ -44,6 +44,7 @@ struct WindowsDevice {
 WindowsDevice device;
 
 [[noreturn]] void FailConsole(DWORD error, IoDirection direction) {
+  NoteFailure(FailureCause::HostError, nullptr, -1, static_cast<int>(error));
   FailRun(ErrorCodeFor(static_cast<int>(error), direction, nullptr),
           direction == IoDirection::Writing ? FailStep::ConsoleWrite : FailStep::ConsoleRead);
 }

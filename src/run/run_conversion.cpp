@@ -48,7 +48,8 @@ constexpr char kVersion[] = "tapemill " TAPEMILL_VERSION "\n";
   EndRun(0);
 }
 
-// True when `name` is a file that can be opened for reading (not a directory).
+// True when `name` is a file that can be opened for reading (not a directory);
+// when false, LastHostError() tells why.
 bool FileExists(const std::string& name) { return CanOpenForReading(name.c_str()); }
 
 // Erases whatever stands under that name (a file, or a link in place of one,
@@ -68,17 +69,17 @@ void RunConversion(int argc, char** argv) {
   if (argc == 2 && std::strcmp(argv[1], "--version") == 0) ShowAndEnd(kVersion);
 
   state.inputName = argv[1];
-  if (!CutAtExtension(state.inputName)) StopWithMessage("Bad Input File Name !");
+  if (!CutAtExtension(state.inputName)) StopForBadName(false, argv[1]);
   state.outputName = state.inputName + ".MID";
   state.inputName += ".REC";
   WriteLine(state.inputName + " => " + state.outputName);
 
   if (argc >= 3 && std::strcmp(argv[2], "/t") != 0) {
     state.outputName = argv[2];
-    if (!CutAtExtension(state.outputName)) StopWithMessage("Bad Output File Name !");
+    if (!CutAtExtension(state.outputName)) StopForBadName(true, argv[2]);
     state.outputName += ".MID";
   }
-  if (!FileExists(state.inputName)) StopWithMessage("Input File not exists !");
+  if (!FileExists(state.inputName)) StopForMissingInput(state.inputName.c_str());
 
   ConsoleWriteText("Copyright:");
   char line[kLineInputLimit];

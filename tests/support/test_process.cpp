@@ -1,5 +1,5 @@
 // Test process: no signal set-up; the exit is an exception, and standard
-// output is caught in a file while the run lasts.
+// output and standard error are caught in files while the run lasts.
 #include "test_process.h"
 
 #include <unistd.h>
@@ -14,6 +14,7 @@
 namespace {
 std::string standardOutput;
 std::string rawStandardOutput;
+std::string standardError;
 
 std::string ReadAll(FILE* file) {
   std::string text;
@@ -32,9 +33,13 @@ void QuitProcessBySignal(int signal) { throw RunEnded{128 + signal}; }
 
 int RunCaught(const std::function<void()>& run) {
   std::fflush(stdout);
+  std::fflush(stderr);
   FILE* caught = std::tmpfile();
+  FILE* caughtErrors = std::tmpfile();
   int savedOutput = dup(STDOUT_FILENO);
+  int savedErrors = dup(STDERR_FILENO);
   dup2(fileno(caught), STDOUT_FILENO);
+  dup2(fileno(caughtErrors), STDERR_FILENO);
   int status = -1;
   ResetStopRequests();
   try {
@@ -43,10 +48,14 @@ int RunCaught(const std::function<void()>& run) {
     status = ended.status;
   }
   dup2(savedOutput, STDOUT_FILENO);
+  dup2(savedErrors, STDERR_FILENO);
   close(savedOutput);
+  close(savedErrors);
   rawStandardOutput = ReadAll(caught);
   standardOutput = WithLineFeeds(rawStandardOutput);
+  standardError = WithLineFeeds(ReadAll(caughtErrors));
   std::fclose(caught);
+  std::fclose(caughtErrors);
   return status;
 }
 
@@ -61,3 +70,4 @@ int RunProgram(const std::vector<std::string>& arguments) {
 
 const std::string& StandardOutput() { return standardOutput; }
 const std::string& RawStandardOutput() { return rawStandardOutput; }
+const std::string& StandardError() { return standardError; }

@@ -16,10 +16,12 @@ struct RunEnded {
 int RunProgram(const std::vector<std::string>& arguments);
 
 // Runs part of a run, `run`, until it ends the process or returns (status -1),
-// with standard output caught as for RunProgram.
+// with standard output and standard error caught as for RunProgram.
 int RunCaught(const std::function<void()>& run);
 
 // What the run wrote to standard output (the runtime-error lines), its line
 // ends as LF; and as it was written.
 const std::string& StandardOutput();
 const std::string& RawStandardOutput();
+// What the run wrote to standard error (the lines in words), line ends as LF.
+const std::string& StandardError();
