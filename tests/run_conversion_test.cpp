@@ -104,7 +104,27 @@ TEST(RunConversion, FormsTheNamesAndTheTraceSwitchFromTheArguments) {
     // With trace the four opening delta times show at column 40 and scroll the screen.
     EXPECT_EQ(MemoryScreenRow(c.trace ? 1 : 5), c.announcement);
     EXPECT_EQ(MemoryScreenRow(24), c.trace ? std::string(39, ' ') + "00" : "");
+    EXPECT_EQ(StandardError(), "");
   }
+}
+
+TEST(RunConversion, ConvertsAMidiFileNamedAsARecordingWithAWarning) {
+  ScratchFolder folder;
+  WriteFile("SONG.REC", Hex("4D 54 68 64 00 00 00 06 00 00 00 01 00 60"  // the 50-byte file as a recording
+                            "4D 54 72 6B 00 00 00 1C 00 FF 03 01 54 00 FF 02 00 00 FF 58 04 04 02 18 08"
+                            "00 FF 51 03 07 A1 20 00 FF 2F 00"));
+  EXPECT_EQ(RunWithKeys({"SONG"}), 0);
+  EXPECT_EQ(MemoryScreenRow(3), "Tempo=77");  // "M"
+  EXPECT_EQ(StandardError(),
+            "tapemill: SONG.REC: warning: it starts with \"MThd\": it looks like a Standard MIDI File, not a "
+            "recording; converting it as a recording\n");
+  EXPECT_EQ(HexText(ReadFile("SONG.MID")), HexText(Hex("4D 54 68 64 00 00 00 06 00 00 00 01 00 60"
+                                                       "4D 54 72 6B 00 00 00 1B"
+                                                       "00 FF 03 00"  // no 9B in the title field
+                                                       "00 FF 02 00"
+                                                       "00 FF 58 04 04 02 18 08"
+                                                       "00 FF 51 03 0B E3 D5"  // tempo 77
+                                                       "00 FF 2F 00")));      // 2F 00: data with no status
 }
 
 TEST(RunConversion, KeepsTheWholeOfLongNames) {

@@ -88,9 +88,8 @@ void WriteOpeningEvents() {
     AddName(line, state.inputName.c_str());
     AddText(line, ": tempo ");
     AddNumber(line, state.tempo);
-    AddText(line, " cannot be written: a Set Tempo event holds tempos of 4 beats a minute and more; ");
-    AddName(line, state.outputName.c_str());
-    AddText(line, " ends before the tempo's value");
+    AddText(line, state.tempo > 0 ? " is too slow" : " cannot be written");
+    AddText(line, " for a MIDI file, whose slowest is 4");
     StopWithMessage("Very slow TEMPO !", line);
   }
   WriteTrackByte(static_cast<uint8_t>(high));

@@ -32,7 +32,7 @@ constexpr StepLocation kLocations[] = {
 };
 
 // What each step was doing, for the failure's line, and which file it meets.
-enum class Subject : uint8_t { Input, Output, Other };
+enum class Subject : uint8_t { Input, Output, Console, Other };
 struct StepWords {
   FailStep step;
   Subject subject;
@@ -51,8 +51,8 @@ constexpr StepWords kStepWords[] = {
     {FailStep::WriteOutput, Subject::Output, "cannot write "},
     {FailStep::SeekOutput, Subject::Output, "cannot go back in "},
     {FailStep::CloseOutput, Subject::Output, "cannot close "},
-    {FailStep::ConsoleWrite, Subject::Other, "cannot write to the console"},
-    {FailStep::ConsoleRead, Subject::Other, "cannot read from the console"},
+    {FailStep::ConsoleWrite, Subject::Console, "cannot write to "},
+    {FailStep::ConsoleRead, Subject::Console, "cannot read from "},
     {FailStep::StandardOutput, Subject::Other, "cannot write to standard output"},
 };
 
@@ -78,14 +78,6 @@ struct NotedFailure {
   int hostError;
 };
 NotedFailure noted;
-
-void AddReason(ErrorLine& line, int code) {
-  if (noted.cause == FailureCause::HostError) return AddHostErrorText(line, noted.hostError);
-  for (const CodeWords& entry : kCodeWords) {
-    if (entry.code == code) return AddText(line, entry.words);
-  }
-  AddHostErrorText(line, code);  // an unmapped code is the host's own number
-}
 
 // Writes the runtime-error line and the line in words, and ends the process.
 [[noreturn]] void ReportAndExit(int code, FailStep step) {
@@ -135,43 +127,46 @@ void DescribeFailure(int code, FailStep step, ErrorLine& line) {
   for (const StepWords& entry : kStepWords) {
     if (entry.step == step) words = &entry;
   }
+  FailureCause cause = noted.cause;
+  int hostError = noted.hostError;
+  const char* name = noted.named ? noted.name : nullptr;
+  int64_t position = noted.position;
   // A failure met outside the byte files: the host's last error when it is
   // the one behind the code, and the file its step works on.
   const int last = LastHostError();
-  if (noted.cause == FailureCause::Unknown && !noted.named && last != 0 &&
+  if (cause == FailureCause::Unknown && name == nullptr && last != 0 &&
       (ErrorCodeFor(last, IoDirection::Writing, nullptr) == code ||
        ErrorCodeFor(last, IoDirection::Reading, nullptr) == code)) {
-    NoteFailure(FailureCause::HostError, nullptr, -1, last);
+    cause = FailureCause::HostError;
+    hostError = last;
   }
-  if (!noted.named && words != nullptr && words->subject != Subject::Other) {
+  if (name == nullptr && words != nullptr && (words->subject == Subject::Input || words->subject == Subject::Output)) {
     const ByteFile* file = OpenFileOf(words->subject == Subject::Output);
-    if (file != nullptr) NoteFailure(noted.cause, file->name.c_str(), -1, noted.hostError);
+    if (file != nullptr) name = file->name.c_str();
   }
-  const char* name = noted.named ? noted.name : nullptr;
 
-  if (noted.cause == FailureCause::EndOfFile && name != nullptr) {
+  if (cause == FailureCause::EndOfFile && name != nullptr) {
     AddName(line, name);
     AddText(line, step == FailStep::ReadHeader ? " ends inside its header" : " ends inside a record");
     AddText(line, " at byte ");
-    AddNumber(line, noted.position);
+    AddNumber(line, position);
     AddText(line, ": the recording is cut or damaged");
     return;
   }
-  if (noted.cause == FailureCause::SizeLimit && name != nullptr) {
+  if (cause == FailureCause::SizeLimit && name != nullptr) {
     AddText(line, "cannot write ");
     AddName(line, name);
     AddText(line, " past ");
-    AddNumber(line, noted.position);
+    AddNumber(line, position);
     AddText(line, " bytes: its track would be longer than a 32-bit length field can describe");
     return;
   }
   const bool writing = step == FailStep::WriteOutput || step == FailStep::CloseOutput;
-  if (writing && noted.cause == FailureCause::HostError && HostDiskFull(noted.hostError) && name != nullptr &&
-      noted.position >= 0) {
+  if (writing && cause == FailureCause::HostError && HostDiskFull(hostError) && name != nullptr && position >= 0) {
     AddText(line, "disk full writing ");
     AddName(line, name);
     AddText(line, " after ");
-    AddNumber(line, noted.position);
+    AddNumber(line, position);
     AddText(line, " bytes");
     return;
   }
@@ -185,18 +180,24 @@ void DescribeFailure(int code, FailStep step, ErrorLine& line) {
     AddText(line, words->doing);
     if (words->subject != Subject::Other) {
       if (name != nullptr) AddName(line, name);
-      else AddText(line, words->subject == Subject::Input ? "the recording" : "the MIDI file");
+      else AddText(line, words->subject == Subject::Input ? "the recording"
+                         : words->subject == Subject::Output ? "the MIDI file"
+                                                             : "the console");
     }
     if (step == FailStep::HoldMessage) return;
-    if (noted.position >= 0 && name != nullptr) {
+    if (position >= 0 && name != nullptr) {
       const bool seeking = step == FailStep::SeekInput || step == FailStep::SeekOutput;
       AddText(line, writing ? " after " : seeking ? " to byte " : " at byte ");
-      AddNumber(line, noted.position);
+      AddNumber(line, position);
       if (writing) AddText(line, " bytes");
     }
     AddText(line, ": ");
   }
-  AddReason(line, code);
+  if (cause == FailureCause::HostError) return AddHostErrorText(line, hostError);
+  for (const CodeWords& entry : kCodeWords) {
+    if (entry.code == code) return AddText(line, entry.words);
+  }
+  AddHostErrorText(line, code);  // an unmapped code is the host's own number
 }
 
 void FailRun(int code, FailStep step) {

@@ -44,7 +44,10 @@ struct WindowsDevice {
 WindowsDevice device;
 
 [[noreturn]] void FailConsole(DWORD error, IoDirection direction) {
-  NoteFailure(FailureCause::HostError, nullptr, -1, static_cast<int>(error));
+  const bool reading = direction == IoDirection::Reading;
+  NoteFailure(FailureCause::HostError,
+              console.mode == Mode::Console ? "the console" : reading ? "standard input" : "standard output", -1,
+              static_cast<int>(error));
   FailRun(ErrorCodeFor(static_cast<int>(error), direction, nullptr),
           direction == IoDirection::Writing ? FailStep::ConsoleWrite : FailStep::ConsoleRead);
 }
