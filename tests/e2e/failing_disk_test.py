@@ -3,6 +3,7 @@ a file-size limit, missing and taken names, unreadable and vanishing inputs."""
 import os
 import resource
 import shutil
+import subprocess
 import threading
 
 import harness
@@ -41,6 +42,21 @@ class FailingDisk(FolderTest):
                                  f"tapemill: cannot write SONG.MID after {limit} bytes: File too large\n")
                 self.assertEqual(result.returncode, 101)
                 self.assertEqual(self.folder.read("SONG.MID"), unpatched[:limit])
+
+    def test_a_file_system_that_fills_up_stops_with_101_and_says_so(self):
+        if os.geteuid() != 0 or shutil.which("unshare") is None:
+            self.skipTest("needs root to mount a small file system")
+        self.folder.write("SONG.REC", header() + notes(30000))
+        (self.folder.path / "small").mkdir()
+        # A 64 KiB file system of its own, seen only by the program's mount namespace.
+        script = 'mount -t tmpfs -o size=64k tmpfs small && exec "$0" SONG small/SONG'
+        result = subprocess.run(["unshare", "-m", "sh", "-c", script, harness.PROGRAM], cwd=self.folder.path,
+                                stdin=subprocess.DEVNULL, capture_output=True, start_new_session=True, timeout=60)
+        if result.returncode != 101 and b"mount" in result.stderr:
+            self.skipTest("cannot mount here: " + result.stderr.decode())
+        self.assertEqual(result.stdout.decode(), DIALOGUE + "Runtime error 101 at 0003:0010.\n")
+        self.assertEqual(result.stderr.decode(), "tapemill: disk full writing small/SONG.MID after 65536 bytes\n")
+        self.assertEqual(result.returncode, 101)
 
     def test_a_limit_the_whole_file_fits_in_is_no_failure(self):
         self.folder.write("SONG.REC", header() + notes(100))
