@@ -57,7 +57,7 @@ TEST(RunConversion, StopsWithAMessageAndStatusOneAndTouchesNoFile) {
        "tapemill: cannot open FOLDER.REC: " + Reason(HostErrorOf(HostCondition::DirectoryAsInput)) + "\n"},
       // A name can never send a control sequence to the terminal.
       {{"M\x1b[2J\xC2\x9B\xFF\xC3\xA9"}, "M?[2J??\xC3\xA9.REC => M?[2J??\xC3\xA9.MID\nInput File not exists !",
-       "tapemill: cannot open M?[2J??\xC3\xA9.REC: " + missing + "\n"},
+       "tapemill: cannot open M?[2J??\xC3\xA9.REC: " + Reason(HostErrorOf(HostCondition::ControlCharacters)) + "\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.screen);

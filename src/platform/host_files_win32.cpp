@@ -47,6 +47,10 @@ HostFile Opened(HANDLE file) {
 
 HANDLE Handle(HostFile file) { return reinterpret_cast<HANDLE>(file); }
 
+// Windows' error for a directory where a file is wanted (ERROR_DIRECTORY_NOT_SUPPORTED,
+// which MinGW's headers lack).
+constexpr DWORD kDirectoryNotSupported = 336;
+
 struct HostErrorCode {
   DWORD hostError;
   int code;
@@ -118,7 +122,7 @@ bool HostCanOpenForReading(const char* name) {
   const std::wstring systemName = SystemName(name);
   const DWORD attributes = GetFileAttributesW(systemName.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) return Failed(GetLastError());
-  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return Failed(ERROR_DIRECTORY_NOT_SUPPORTED);
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return Failed(kDirectoryNotSupported);
   HANDLE file = SysCreateFile(systemName.c_str(), GENERIC_READ,
                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, OPEN_EXISTING);
   if (file == INVALID_HANDLE_VALUE) return Failed(GetLastError());
@@ -147,9 +151,11 @@ size_t HostErrorText(int hostError, char* out, size_t capacity) {
                         wide[length - 1] == L'.')) {
     --length;
   }
-  std::string text = length > 0 ? Utf8FromWide(wide, length) + " (error " : std::string("error ");
-  text += std::to_string(hostError);
-  if (length > 0) text += ")";
+  std::string words = length > 0 ? Utf8FromWide(wide, length) : std::string();
+  // Not every system has words for this one.
+  if (words.empty() && hostError == static_cast<int>(kDirectoryNotSupported)) words = "Is a directory";
+  const std::string number = std::to_string(hostError);
+  const std::string text = words.empty() ? "error " + number : words + " (error " + number + ")";
   const size_t size = text.size() < capacity ? text.size() : capacity;
   std::memcpy(out, text.data(), size);
   return size;

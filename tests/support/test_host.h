@@ -66,6 +66,7 @@ int NameTooLongCode();
 int HostErrorOf(HostFault fault, SystemCall which);
 enum class HostCondition {
   NoSuchFile,         // the input is missing
+  ControlCharacters,  // the input's name holds control characters, and no such file exists
   NoSuchPath,         // a directory of the output's path is missing
   PathThroughFile,    // a directory of the output's path is a file
   DirectoryAsInput,   // the input is a directory

@@ -67,6 +67,7 @@ int HostErrorOf(HostFault fault, SystemCall) { return ErrorOf(fault); }
 int HostErrorOf(HostCondition condition) {
   switch (condition) {
     case HostCondition::NoSuchFile:
+    case HostCondition::ControlCharacters:
     case HostCondition::NoSuchPath: return ENOENT;
     case HostCondition::PathThroughFile: return ENOTDIR;
     case HostCondition::DirectoryAsInput:

@@ -73,9 +73,10 @@ int HostErrorOf(HostFault fault, SystemCall which) { return static_cast<int>(Err
 int HostErrorOf(HostCondition condition) {
   switch (condition) {
     case HostCondition::NoSuchFile: return ERROR_FILE_NOT_FOUND;
+    case HostCondition::ControlCharacters: return ERROR_INVALID_NAME;
     case HostCondition::NoSuchPath:
     case HostCondition::PathThroughFile: return ERROR_PATH_NOT_FOUND;
-    case HostCondition::DirectoryAsInput: return ERROR_DIRECTORY_NOT_SUPPORTED;
+    case HostCondition::DirectoryAsInput: return 336;  // ERROR_DIRECTORY_NOT_SUPPORTED
     case HostCondition::DirectoryAsOutput: return ERROR_ACCESS_DENIED;
   }
   return 0;
