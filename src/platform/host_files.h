@@ -56,5 +56,6 @@ int ErrorCodeFor(int hostError, IoDirection direction, const char* name);
 
 // Writes to standard output. Returns 0, or the error code of the write that failed.
 int WriteStandardOutput(const char* text, size_t length);
-// Writes to standard error, in the same way.
+// Writes to standard error, the same way (messages for people beside the
+// console's fixed texts: a failure there is not the run's).
 int WriteStandardError(const char* text, size_t length);

@@ -155,7 +155,7 @@ int ErrorCodeFor(int hostError, IoDirection direction, const char* name) {
 
 namespace {
 
-int WriteStandardStream(int fd, const char* text, size_t length) {
+int WriteAllTo(int fd, const char* text, size_t length) {
   while (length > 0) {
     ssize_t count = write(fd, text, length);
     if (count < 0 && errno == EINTR) {
@@ -175,6 +175,6 @@ int WriteStandardStream(int fd, const char* text, size_t length) {
 
 }  // namespace
 
-int WriteStandardOutput(const char* text, size_t length) { return WriteStandardStream(STDOUT_FILENO, text, length); }
+int WriteStandardOutput(const char* text, size_t length) { return WriteAllTo(STDOUT_FILENO, text, length); }
 
-int WriteStandardError(const char* text, size_t length) { return WriteStandardStream(STDERR_FILENO, text, length); }
+int WriteStandardError(const char* text, size_t length) { return WriteAllTo(STDERR_FILENO, text, length); }

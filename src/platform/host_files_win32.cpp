@@ -175,8 +175,8 @@ namespace {
 // Writes to a standard stream, its line ends as CR LF; `asText` writes to a
 // console window as UTF-16, where UTF-8 bytes would show as the code page's
 // characters.
-int WriteStandardStream(DWORD stream, bool asText, const char* text, size_t length) {
-  HANDLE output = GetStdHandle(stream);
+int WriteAllTo(DWORD which, bool asText, const char* text, size_t length) {
+  HANDLE output = GetStdHandle(which);
   if (output == nullptr || output == INVALID_HANDLE_VALUE) return 0;  // no such stream to write to
   DWORD mode = 0;
   if (asText && GetConsoleMode(output, &mode)) {
@@ -218,9 +218,9 @@ int WriteStandardStream(DWORD stream, bool asText, const char* text, size_t leng
 }  // namespace
 
 int WriteStandardOutput(const char* text, size_t length) {
-  return WriteStandardStream(STD_OUTPUT_HANDLE, false, text, length);
+  return WriteAllTo(STD_OUTPUT_HANDLE, false, text, length);
 }
 
 int WriteStandardError(const char* text, size_t length) {
-  return WriteStandardStream(STD_ERROR_HANDLE, true, text, length);
+  return WriteAllTo(STD_ERROR_HANDLE, true, text, length);
 }

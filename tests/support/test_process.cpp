@@ -35,11 +35,11 @@ int RunCaught(const std::function<void()>& run) {
   std::fflush(stdout);
   std::fflush(stderr);
   FILE* caught = std::tmpfile();
-  FILE* caughtErrors = std::tmpfile();
+  FILE* caughtError = std::tmpfile();
   int savedOutput = dup(STDOUT_FILENO);
-  int savedErrors = dup(STDERR_FILENO);
+  int savedError = dup(STDERR_FILENO);
   dup2(fileno(caught), STDOUT_FILENO);
-  dup2(fileno(caughtErrors), STDERR_FILENO);
+  dup2(fileno(caughtError), STDERR_FILENO);
   int status = -1;
   ResetStopRequests();
   try {
@@ -48,14 +48,14 @@ int RunCaught(const std::function<void()>& run) {
     status = ended.status;
   }
   dup2(savedOutput, STDOUT_FILENO);
-  dup2(savedErrors, STDERR_FILENO);
+  dup2(savedError, STDERR_FILENO);
   close(savedOutput);
-  close(savedErrors);
+  close(savedError);
   rawStandardOutput = ReadAll(caught);
   standardOutput = WithLineFeeds(rawStandardOutput);
-  standardError = WithLineFeeds(ReadAll(caughtErrors));
+  standardError = WithLineFeeds(ReadAll(caughtError));
   std::fclose(caught);
-  std::fclose(caughtErrors);
+  std::fclose(caughtError);
   return status;
 }
 

@@ -23,5 +23,5 @@ int RunCaught(const std::function<void()>& run);
 // ends as LF; and as it was written.
 const std::string& StandardOutput();
 const std::string& RawStandardOutput();
-// What the run wrote to standard error (the lines in words), line ends as LF.
+// What the run wrote to standard error (the messages for people), line ends as LF.
 const std::string& StandardError();
