@@ -1,5 +1,8 @@
 """The built program without a terminal: every stop's messages, exit status
 and files, and complete conversions."""
+import os
+import subprocess
+
 import harness
 from harness import FolderTest, header, hex_bytes, run_detached, USUAL_MIDI
 
@@ -77,6 +80,19 @@ class Stops(FolderTest):
         self.assertEqual(result.stderr.decode(), "tapemill: cannot create nowhere/OUT.MID: No such file or directory\n")
         self.assertEqual(result.returncode, 3)
         self.assertFalse(self.folder.exists("nowhere"))
+
+    def test_a_console_that_cannot_be_read_stops_with_its_error(self):
+        self.folder.write("SONG.REC", header())
+        folder = os.open(self.folder.path, os.O_RDONLY)  # reading a directory fails
+        try:
+            result = subprocess.run([harness.PROGRAM, "SONG"], cwd=self.folder.path, stdin=folder,
+                                    capture_output=True, start_new_session=True, timeout=60)
+        finally:
+            os.close(folder)
+        self.assertEqual((result.returncode, result.stdout.decode()),
+                         (5, ANNOUNCE + "Copyright:Runtime error 005 at 0004:0090.\n"))
+        self.assertEqual(result.stderr.decode(), "tapemill: cannot read from standard input: Is a directory\n")
+        self.assertFalse(self.folder.exists("SONG.MID"))
 
     def test_an_output_that_is_a_directory_gives_5(self):
         self.folder.write("SONG.REC", header())
