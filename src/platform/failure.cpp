@@ -46,6 +46,7 @@ constexpr StepWords kStepWords[] = {
     {FailStep::SeekInput, Subject::Input, "cannot go back in "},
     {FailStep::CloseInput, Subject::Input, "cannot close "},
     {FailStep::HoldMessage, Subject::Input, "out of memory holding a system-exclusive message read from "},
+    {FailStep::CopyMessage, Subject::Input, "cannot copy a system-exclusive message from "},
     {FailStep::EraseOutput, Subject::Output, "cannot replace "},
     {FailStep::CreateOutput, Subject::Output, "cannot create "},
     {FailStep::WriteOutput, Subject::Output, "cannot write "},
@@ -66,16 +67,18 @@ constexpr CodeWords kCodeWords[] = {
     {4, "too many open files"},    {5, "access denied"},
     {kReadPastEnd, "read past the end of the file"},
     {kWriteIncomplete, "disk full"},
-    {150, "write-protected"},      {160, "device write fault"},
+    {150, "write-protected"},
+    {kRecordingChanged, "the file changed while it was read"},
+    {160, "device write fault"},
     {161, "device read fault"},
 };
 
 struct NotedFailure {
-  FailureCause cause;
-  bool named;
+  FailureCause cause = FailureCause::Unknown;
+  bool named = false;
   char name[kErrorLineLimit];
-  int64_t position;
-  int hostError;
+  int64_t position = -1;
+  int hostError = 0;
 };
 NotedFailure noted;
 
@@ -89,7 +92,7 @@ NotedFailure noted;
   // Nowhere is left to report a failure of these writes to; the status still tells.
   WriteStandardOutput(line, static_cast<size_t>(length));
   SendErrorLine(words);
-  noted = {};
+  noted = NotedFailure();
   ReleaseOpenFiles();
   QuitProcess(code);
 }
@@ -211,7 +214,7 @@ void EndRun(int status) {
   BeginEnding();
   const int pending = FlushOpenFiles();
   if (pending != 0) ReportAndExit(pending, FailStep::WriteOutput);
-  noted = {};
+  noted = NotedFailure();
   ConsoleRestore();
   ReleaseOpenFiles();
   QuitProcess(status);

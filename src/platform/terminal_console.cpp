@@ -57,7 +57,7 @@ TerminalDevice device = {false, -1, {}, {}, {}, 0, 0, {}, 0, 0};
 [[noreturn]] void FailConsole(int hostError, IoDirection direction) {
   const bool reading = direction == IoDirection::Reading;
   NoteFailure(FailureCause::HostError,
-              console.mode == Mode::Terminal ? "the terminal" : reading ? "standard input" : "standard output", -1,
+              device.terminal ? "the terminal" : reading ? "standard input" : "standard output", -1,
               hostError);
   FailRun(ErrorCodeFor(hostError, direction, nullptr),
           direction == IoDirection::Writing ? FailStep::ConsoleWrite : FailStep::ConsoleRead);

@@ -46,7 +46,7 @@ WindowsDevice device;
 [[noreturn]] void FailConsole(DWORD error, IoDirection direction) {
   const bool reading = direction == IoDirection::Reading;
   NoteFailure(FailureCause::HostError,
-              console.mode == Mode::Console ? "the console" : reading ? "standard input" : "standard output", -1,
+              device.console ? "the console" : reading ? "standard input" : "standard output", -1,
               static_cast<int>(error));
   FailRun(ErrorCodeFor(static_cast<int>(error), direction, nullptr),
           direction == IoDirection::Writing ? FailStep::ConsoleWrite : FailStep::ConsoleRead);
