@@ -94,6 +94,14 @@ class Stops(FolderTest):
         self.assertEqual(result.stderr.decode(), "tapemill: cannot read from standard input: Is a directory\n")
         self.assertFalse(self.folder.exists("SONG.MID"))
 
+    def test_help_and_version_that_cannot_be_written_stop_with_the_error(self):
+        for option in ["--help", "--version"]:
+            with self.subTest(option=option), open("/dev/full", "wb") as full:
+                result = subprocess.run([harness.PROGRAM, option], cwd=self.folder.path, stdout=full,
+                                        stderr=subprocess.PIPE, start_new_session=True, timeout=60)
+                self.assertEqual((result.returncode, result.stderr.decode()),
+                                 (101, "tapemill: cannot write to standard output: No space left on device\n"))
+
     def test_an_output_that_is_a_directory_gives_5(self):
         self.folder.write("SONG.REC", header())
         (self.folder.path / "TAKEN.MID").mkdir()
