@@ -188,6 +188,8 @@ TEST(TranslateEvents, StopsWhenAMessageReadAgainNoLongerEndsWhereItWasMeasured) 
     EXPECT_EQ(ConvertRecording(folder, recording, midi), 154);
     RunAfterNextSeek(nullptr);
     EXPECT_EQ(StandardOutput(), "Runtime error 154 at 0002:01D4.\n");
+    EXPECT_EQ(StandardError(), "tapemill: cannot copy a system-exclusive message from " + folder.Path("SONG.REC") +
+                                   ": the file changed while it was read\n");
     // What was written before the block holding the change stays, unpatched;
     // nothing of that block or after it is written.
     const size_t opening = UsualOpening().size() + 5;  // and 00 F0 8C 9A 40

@@ -3,7 +3,9 @@
 
 #include <set>
 
+#include "platform/error_line.h"
 #include "platform/failure.h"
+#include "platform/host_files.h"
 
 namespace {
 
@@ -23,6 +25,20 @@ TEST(LocationOf, GivesEveryStepItsOwnLocation) {
     EXPECT_TRUE(seen.insert(static_cast<uint32_t>(at.segment) << 16 | at.offset).second)
         << "step " << step << " shares its location";
   }
+}
+
+TEST(DescribeFailure, GivesAStepWithNoWordsOfItsOwnTheHostsReasonOrTheCodes) {
+  const FailStep newStep = static_cast<FailStep>(200);
+  ErrorLine line;
+  ASSERT_FALSE(HostCanOpenForReading("no such file here"));  // the host's last error: a missing file
+  char reason[512];
+  const std::string missing(reason, HostErrorText(LastHostError(), reason, sizeof reason));
+  DescribeFailure(2, newStep, line);  // the code of that error: its words
+  EXPECT_EQ(std::string(line.text, line.length), "tapemill: " + missing);
+  DescribeFailure(5, newStep, line);  // another code: what the code means
+  EXPECT_EQ(std::string(line.text, line.length), "tapemill: access denied");
+  DescribeFailure(kReadPastEnd, FailStep::ReadEvent, line);  // a step's words, with no file open
+  EXPECT_EQ(std::string(line.text, line.length), "tapemill: cannot read the recording: read past the end of the file");
 }
 
 }  // namespace

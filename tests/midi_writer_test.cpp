@@ -116,6 +116,8 @@ TEST(MidiFile, RefusesATrackLongerThanItsLengthFieldCanHold) {
   });
   EXPECT_EQ(status, 101);
   EXPECT_EQ(StandardOutput(), "Runtime error 101 at 0003:0010.\n");
+  EXPECT_EQ(StandardError(), "tapemill: cannot write BIG.MID past 4294967317 bytes: its track would be longer "
+                             "than a 32-bit length field can describe\n");
   EXPECT_EQ(static_cast<int64_t>(std::filesystem::file_size("BIG.MID")), 22 + kLongestTrack);  // all that fits
   std::ifstream big("BIG.MID", std::ios::binary);
   big.seekg(-8, std::ios::end);

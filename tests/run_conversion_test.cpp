@@ -4,6 +4,7 @@
 
 #include "test_host.h"
 #include "memory_console.h"
+#include "platform/host_files.h"
 #include "recordings.h"
 #include "run/conversion_state.h"
 #include "test_process.h"
@@ -24,6 +25,12 @@ std::string Repeat(const std::string& text, int times) {
   return repeated;
 }
 
+// The host's words for `hostError`, as a line on standard error gives them.
+std::string Reason(int hostError) {
+  char text[512];
+  return std::string(text, HostErrorText(hostError, text, sizeof text));
+}
+
 // The screen's rows from the top down to the last one written.
 std::string Dialogue() {
   std::string screen = MemoryScreen();
@@ -31,22 +38,31 @@ std::string Dialogue() {
 }
 
 TEST(RunConversion, StopsWithAMessageAndStatusOneAndTouchesNoFile) {
+  const std::string missing = Reason(HostErrorOf(HostCondition::NoSuchFile));
+  const std::string badName = ": its file name starts with \".\"\n";
   const struct {
     std::vector<std::string> arguments;
     std::string screen;
+    std::string errors;  // on standard error
   } cases[] = {
-      {{}, "TAPEMILL filein[.REC]"},
-      {{".REC"}, "Bad Input File Name !"},
-      {{"dir/.song"}, "Bad Input File Name !"},
-      {{"SONG", ".MID"}, "SONG.REC => SONG.MID\nBad Output File Name !"},
-      {{"SONG", "out/.x", "/t"}, "SONG.REC => SONG.MID\nBad Output File Name !"},
-      {{"MISSING"}, "MISSING.REC => MISSING.MID\nInput File not exists !"},
-      {{"FOLDER"}, "FOLDER.REC => FOLDER.MID\nInput File not exists !"},
+      {{}, "TAPEMILL filein[.REC]", "Try 'tapemill --help' for more information.\n"},
+      {{".REC"}, "Bad Input File Name !", "tapemill: .REC: bad input name" + badName},
+      {{"dir/.song"}, "Bad Input File Name !", "tapemill: dir/.song: bad input name" + badName},
+      {{"SONG", ".MID"}, "SONG.REC => SONG.MID\nBad Output File Name !", "tapemill: .MID: bad output name" + badName},
+      {{"SONG", "out/.x", "/t"}, "SONG.REC => SONG.MID\nBad Output File Name !",
+       "tapemill: out/.x: bad output name" + badName},
+      {{"MISSING"}, "MISSING.REC => MISSING.MID\nInput File not exists !",
+       "tapemill: cannot open MISSING.REC: " + missing + "\n"},
+      {{"FOLDER"}, "FOLDER.REC => FOLDER.MID\nInput File not exists !",
+       "tapemill: cannot open FOLDER.REC: " + Reason(HostErrorOf(HostCondition::DirectoryAsInput)) + "\n"},
       // A name can never send a control sequence to the terminal.
-      {{"M\x1b[2J\xC2\x9B\xFF\xC3\xA9"}, "M?[2J??\xC3\xA9.REC => M?[2J??\xC3\xA9.MID\nInput File not exists !"},
+      {{"M\x1b[2J\xC2\x9B\xFF\xC3\xA9"}, "M?[2J??\xC3\xA9.REC => M?[2J??\xC3\xA9.MID\nInput File not exists !",
+       "tapemill: cannot open M?[2J??\xC3\xA9.REC: " + Reason(HostErrorOf(HostCondition::ControlCharacters)) + "\n"},
       // Nor move the cursor or fake a line.
-      {{"evil\rSONG"}, "evil?SONG.REC => evil?SONG.MID\nInput File not exists !"},
-      {{"x\nTempo=1"}, "x?Tempo=1.REC => x?Tempo=1.MID\nInput File not exists !"},
+      {{"evil\rSONG"}, "evil?SONG.REC => evil?SONG.MID\nInput File not exists !",
+       "tapemill: cannot open evil?SONG.REC: " + Reason(HostErrorOf(HostCondition::ControlCharacters)) + "\n"},
+      {{"x\nTempo=1"}, "x?Tempo=1.REC => x?Tempo=1.MID\nInput File not exists !",
+       "tapemill: cannot open x?Tempo=1.REC: " + Reason(HostErrorOf(HostCondition::ControlCharacters)) + "\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.screen);
@@ -57,6 +73,7 @@ TEST(RunConversion, StopsWithAMessageAndStatusOneAndTouchesNoFile) {
     EXPECT_EQ(Dialogue(), c.screen);
     EXPECT_FALSE(PathExists("SONG.MID"));
     EXPECT_EQ(StandardOutput(), "");
+    EXPECT_EQ(StandardError(), c.errors);
   }
 }
 
@@ -92,7 +109,30 @@ TEST(RunConversion, FormsTheNamesAndTheTraceSwitchFromTheArguments) {
     // With trace the four opening delta times show at column 40 and scroll the screen.
     EXPECT_EQ(MemoryScreenRow(c.trace ? 1 : 5), c.announcement);
     EXPECT_EQ(MemoryScreenRow(24), c.trace ? std::string(39, ' ') + "00" : "");
+    // Names beyond the output's, but for a last "/t", are ignored with a warning.
+    const size_t ignored = c.arguments.size() > 2 ? c.arguments.size() - 2 - (c.arguments.back() == "/t") : 0;
+    EXPECT_EQ(StandardError(), ignored == 0 ? "" : "tapemill: 1 argument ignored: one recording per run; "
+                                                   "see \"Converting many recordings\" in the manual\n");
   }
+}
+
+TEST(RunConversion, ConvertsAMidiFileNamedAsARecordingWithAWarning) {
+  ScratchFolder folder;
+  WriteFile("SONG.REC", Hex("4D 54 68 64 00 00 00 06 00 00 00 01 00 60"  // the 50-byte file as a recording
+                            "4D 54 72 6B 00 00 00 1C 00 FF 03 01 54 00 FF 02 00 00 FF 58 04 04 02 18 08"
+                            "00 FF 51 03 07 A1 20 00 FF 2F 00"));
+  EXPECT_EQ(RunWithKeys({"SONG"}), 0);
+  EXPECT_EQ(MemoryScreenRow(3), "Tempo=77");  // "M"
+  EXPECT_EQ(StandardError(),
+            "tapemill: SONG.REC: warning: it starts with \"MThd\": it looks like a Standard MIDI File, not a "
+            "recording; converting it as a recording\n");
+  EXPECT_EQ(HexText(ReadFile("SONG.MID")), HexText(Hex("4D 54 68 64 00 00 00 06 00 00 00 01 00 60"
+                                                       "4D 54 72 6B 00 00 00 1B"
+                                                       "00 FF 03 00"  // no 9B in the title field
+                                                       "00 FF 02 00"
+                                                       "00 FF 58 04 04 02 18 08"
+                                                       "00 FF 51 03 0B E3 D5"  // tempo 77
+                                                       "00 FF 2F 00")));      // 2F 00: data with no status
 }
 
 TEST(RunConversion, KeepsTheWholeOfLongNames) {
@@ -409,6 +449,8 @@ TEST(RunConversion, StopsWithReadPastEndOnAShortRecording) {
     WriteFile("SONG.REC", Bytes(header.begin(), header.begin() + static_cast<long>(size)));
     EXPECT_EQ(RunWithKeys({"SONG"}), 100);
     EXPECT_EQ(StandardOutput(), "Runtime error 100 at 0002:0018.\n");
+    EXPECT_EQ(StandardError(), "tapemill: SONG.REC ends inside its header at byte " + std::to_string(size) +
+                                   ": the recording is cut or damaged\n");
     EXPECT_EQ(MemoryScreenRow(3), size >= 5 ? "Tempo=120" : "");
     EXPECT_FALSE(PathExists("SONG.MID"));
   }
@@ -428,10 +470,13 @@ TEST(RunConversion, StopsWithTheHostsCodeWhenTheOutputCannotBeCreated) {
     std::string output;
     int status;
     const char* line;
+    HostCondition met;  // the host error behind the status
   } cases[] = {
-      {"missing directory", "nowhere/OUT", 3, "Runtime error 003 at 0001:00C8.\n"},
-      {"a directory of the path is a file", "SONG.REC/OUT", 3, "Runtime error 003 at 0001:00C8.\n"},
-      {"the output is a directory", "TAKEN", 5, "Runtime error 005 at 0001:00C8.\n"},
+      {"missing directory", "nowhere/OUT", 3, "Runtime error 003 at 0001:00C8.\n", HostCondition::NoSuchPath},
+      {"a directory of the path is a file", "SONG.REC/OUT", 3, "Runtime error 003 at 0001:00C8.\n",
+       HostCondition::PathThroughFile},
+      {"the output is a directory", "TAKEN", 5, "Runtime error 005 at 0001:00C8.\n",
+       HostCondition::DirectoryAsOutput},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -440,6 +485,7 @@ TEST(RunConversion, StopsWithTheHostsCodeWhenTheOutputCannotBeCreated) {
     MakeFolder("TAKEN.MID");
     EXPECT_EQ(RunWithKeys({"SONG", c.output}), c.status);
     EXPECT_EQ(StandardOutput(), c.line);
+    EXPECT_EQ(StandardError(), "tapemill: cannot create " + c.output + ".MID: " + Reason(HostErrorOf(c.met)) + "\n");
     EXPECT_EQ(MemoryScreenRow(3), "Tempo=120");
     EXPECT_FALSE(PathExists(c.output + ".MID") && c.status == 3);
   }
@@ -455,16 +501,26 @@ TEST(RunConversion, ReportsHostFailuresAtTheFailingStep) {
     int status;
     const char* at;     // the step's location
     size_t outputSize;  // bytes in the output afterwards
+    std::string words;  // on standard error, before the host's words when it ends with ": "
   } cases[] = {
-      {"input cannot be opened", SystemCall::Open, 2, HostFault::AccessDenied, 5, "0001:0040", 3},
-      {"input read fails", SystemCall::Read, 1, HostFault::DeviceFault, 161, "0002:0018", 3},
-      {"event read fails", SystemCall::Read, 2, HostFault::DeviceFault, 161, "0002:0126", 50},
-      {"output write fails", SystemCall::Write, 1, HostFault::DeviceFault, 160, "0003:0010", 0},
-      {"disk full", SystemCall::Write, 1, HostFault::DiskFull, 101, "0003:0010", 0},
-      {"read-only", SystemCall::Open, 3, HostFault::WriteProtected, 150, "0001:00C8", 0},
-      {"erase fails", SystemCall::Unlink, 1, HostFault::AccessDenied, 5, "0001:00A4", 3},
-      {"seek fails", SystemCall::Seek, 1, HostFault::Unmapped, unmapped, "0003:01B2", 54},
-      {"close fails", SystemCall::Close, 2, HostFault::DeviceFault, 160, "0003:01E6", 54},
+      {"input cannot be opened", SystemCall::Open, 2, HostFault::AccessDenied, 5, "0001:0040", 3,
+       "cannot open SONG.REC: "},
+      {"input read fails", SystemCall::Read, 1, HostFault::DeviceFault, 161, "0002:0018", 3,
+       "cannot read SONG.REC at byte 0: "},
+      {"event read fails", SystemCall::Read, 2, HostFault::DeviceFault, 161, "0002:0126", 50,
+       "cannot read SONG.REC at byte 51: "},
+      {"output write fails", SystemCall::Write, 1, HostFault::DeviceFault, 160, "0003:0010", 0,
+       "cannot write SONG.MID after 0 bytes: "},
+      {"disk full", SystemCall::Write, 1, HostFault::DiskFull, 101, "0003:0010", 0,
+       "disk full writing SONG.MID after 0 bytes"},
+      {"read-only", SystemCall::Open, 3, HostFault::WriteProtected, 150, "0001:00C8", 0,
+       "cannot create SONG.MID: "},
+      {"erase fails", SystemCall::Unlink, 1, HostFault::AccessDenied, 5, "0001:00A4", 3,
+       "cannot replace SONG.MID: "},
+      {"seek fails", SystemCall::Seek, 1, HostFault::Unmapped, unmapped, "0003:01B2", 54,
+       "cannot go back in SONG.MID to byte 18: "},
+      {"close fails", SystemCall::Close, 2, HostFault::DeviceFault, 160, "0003:01E6", 54,
+       "cannot close SONG.MID: "},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -477,6 +533,9 @@ TEST(RunConversion, ReportsHostFailuresAtTheFailingStep) {
     ClearSystemCallFaults();
     EXPECT_EQ(status, c.status);
     EXPECT_EQ(StandardOutput(), RuntimeErrorLine(c.status, c.at));
+    const bool withReason = c.words.back() == ' ';
+    EXPECT_EQ(StandardError(),
+              "tapemill: " + c.words + (withReason ? Reason(HostErrorOf(c.fault, c.call)) : "") + "\n");
     EXPECT_EQ(ReadFile("SONG.MID").size(), c.outputSize);
   }
 }

@@ -4,6 +4,7 @@
 // length is what the output holds after its offset 22 by then.
 #include "midifile/midi_writer.h"
 
+#include "platform/error_line.h"
 #include "platform/failure.h"
 
 namespace {
@@ -82,7 +83,14 @@ void WriteOpeningEvents() {
   if (state.tempo <= 0 || high > kLargestThreeByteHigh) {
     CloseByteFile(state.outputFile, FailStep::CloseOutput);
     CloseByteFile(state.inputFile, FailStep::CloseInput);
-    StopWithMessage("Very slow TEMPO !");
+    static ErrorLine line;
+    StartErrorLine(line);
+    AddName(line, state.inputName.c_str());
+    AddText(line, ": tempo ");
+    AddNumber(line, state.tempo);
+    AddText(line, state.tempo > 0 ? " is too slow" : " cannot be written");
+    AddText(line, " for a MIDI file, whose slowest is 4");
+    StopWithMessage("Very slow TEMPO !", line);
   }
   WriteTrackByte(static_cast<uint8_t>(high));
   WriteTrackByte(static_cast<uint8_t>(state.microsPerQuarter % 65536 / 256));

@@ -26,9 +26,15 @@ void Forget(ByteFile& file) {
   }
 }
 
-[[noreturn]] void FailWithHostError(int hostError, IoDirection direction, const char* name,
-                                    FailStep step) {
-  FailRun(ErrorCodeFor(hostError, direction, name), step);
+// `position` is where the operation stood in the file, or -1.
+[[noreturn]] void FailWithHostError(int hostError, IoDirection direction, const std::string& name,
+                                    int64_t position, FailStep step) {
+  NoteFailure(FailureCause::HostError, name.c_str(), position, hostError);
+  FailRun(ErrorCodeFor(hostError, direction, name.c_str()), step);
+}
+
+inline IoDirection DirectionOf(const ByteFile& file) {
+  return file.writing ? IoDirection::Writing : IoDirection::Reading;
 }
 
 // Writes the buffered bytes, those that fit the size limit; 0 when done, else
@@ -44,15 +50,22 @@ int WritePending(ByteFile& file) {
   while (done < allowed) {
     ptrdiff_t count = HostWrite(file.host, file.buffer + done, allowed - done);
     if (count <= 0) {
+      // A write that takes nothing is a full disk with no error of the host's.
+      const FailureCause cause = count == 0 ? FailureCause::Unknown : FailureCause::HostError;
       code = count == 0 ? kWriteIncomplete : ErrorCodeFor(LastHostError(), IoDirection::Writing, nullptr);
+      NoteFailure(cause, file.name.c_str(), file.bufferStart + static_cast<int64_t>(done), LastHostError());
       break;
     }
     done += static_cast<size_t>(count);
   }
-  if (code == 0 && allowed < file.end) code = kWriteIncomplete;
+  const int64_t written = file.bufferStart + static_cast<int64_t>(done);
+  if (code == 0 && allowed < file.end) {
+    code = kWriteIncomplete;
+    NoteFailure(FailureCause::SizeLimit, file.name.c_str(), file.sizeLimit, 0);
+  }
   // After a failure the rest is dropped: the file keeps exactly what fitted,
   // and no later attempt writes behind the reported failure.
-  file.bufferStart += static_cast<int64_t>(done);
+  file.bufferStart = written;
   file.end = 0;
   return code;
 }
@@ -70,6 +83,7 @@ ptrdiff_t ReadBlock(ByteFile& file) {
 }  // namespace
 
 void ResetByteFile(ByteFile& file) {
+  file.name.clear();
   file.host = kNoHostFile;
   file.writing = false;
   file.seekable = false;
@@ -84,22 +98,24 @@ bool CanOpenForReading(const char* name) { return name[0] != '\0' && HostCanOpen
 
 void OpenByteFile(ByteFile& file, const char* name, FailStep step) {
   ResetByteFile(file);
+  file.name = name;
   file.host = HostOpenForReading(name);
-  if (file.host == kNoHostFile) FailWithHostError(LastHostError(), IoDirection::Reading, name, step);
+  if (file.host == kNoHostFile) FailWithHostError(LastHostError(), IoDirection::Reading, file.name, -1, step);
   file.seekable = HostIsSeekable(file.host);
   Remember(file);
 }
 
 void CreateByteFile(ByteFile& file, const char* name, FailStep step) {
   ResetByteFile(file);
+  file.name = name;
   file.host = HostCreate(name);
-  if (file.host == kNoHostFile) FailWithHostError(LastHostError(), IoDirection::Writing, name, step);
+  if (file.host == kNoHostFile) FailWithHostError(LastHostError(), IoDirection::Writing, file.name, -1, step);
   file.writing = true;
   Remember(file);
 }
 
 void EraseFileByName(const char* name, FailStep step) {
-  if (!HostErase(name)) FailWithHostError(LastHostError(), IoDirection::Writing, name, step);
+  if (!HostErase(name)) FailWithHostError(LastHostError(), IoDirection::Writing, name, -1, step);
 }
 
 void SetSizeLimit(ByteFile& file, int64_t size) { file.sizeLimit = size; }
@@ -110,10 +126,15 @@ uint8_t RefillAndReadByte(ByteFile& file, FailStep step) {
 }
 
 void RefillByteFile(ByteFile& file, FailStep step) {
-  if (file.pendingError != 0) FailWithHostError(file.pendingError, IoDirection::Reading, nullptr, step);
+  if (file.pendingError != 0) {
+    FailWithHostError(file.pendingError, IoDirection::Reading, file.name, ReadPosition(file), step);
+  }
   ptrdiff_t count = ReadBlock(file);
-  if (count < 0) FailWithHostError(LastHostError(), IoDirection::Reading, nullptr, step);
-  if (count == 0) FailRun(kReadPastEnd, step);
+  if (count < 0) FailWithHostError(LastHostError(), IoDirection::Reading, file.name, ReadPosition(file), step);
+  if (count == 0) {
+    NoteFailure(FailureCause::EndOfFile, file.name.c_str(), ReadPosition(file), 0);
+    FailRun(kReadPastEnd, step);
+  }
 }
 
 bool RefillAndTestEnd(ByteFile& file) {
@@ -135,9 +156,7 @@ void FlushBuffer(ByteFile& file) {
 
 void SeekByteFile(ByteFile& file, int64_t offset, FailStep step) {
   if (file.writing) FlushBuffer(file);
-  if (!HostSeek(file.host, offset)) {
-    FailWithHostError(LastHostError(), file.writing ? IoDirection::Writing : IoDirection::Reading, nullptr, step);
-  }
+  if (!HostSeek(file.host, offset)) FailWithHostError(LastHostError(), DirectionOf(file), file.name, offset, step);
   file.bufferStart = offset;
   file.next = 0;
   file.end = 0;
@@ -157,14 +176,13 @@ void WriteBlock(ByteFile& file, const uint8_t* bytes, size_t count) {
 }
 
 void CloseByteFile(ByteFile& file, FailStep step) {
-  bool writing = file.writing;
-  if (writing) FlushBuffer(file);
+  if (file.writing) FlushBuffer(file);
+  const IoDirection direction = DirectionOf(file);
+  const std::string name = file.name;
   HostFile host = file.host;
   Forget(file);
   ResetByteFile(file);
-  if (!HostClose(host)) {
-    FailWithHostError(LastHostError(), writing ? IoDirection::Writing : IoDirection::Reading, nullptr, step);
-  }
+  if (!HostClose(host)) FailWithHostError(LastHostError(), direction, name, -1, step);
 }
 
 int FlushOpenFiles() {
@@ -174,6 +192,13 @@ int FlushOpenFiles() {
     if (code != 0) return code;
   }
   return 0;
+}
+
+const ByteFile* OpenFileOf(bool writing) {
+  for (const ByteFile* file : openFiles) {
+    if (file != nullptr && file->writing == writing) return file;
+  }
+  return nullptr;
 }
 
 void ReleaseOpenFiles() {

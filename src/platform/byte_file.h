@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "platform/failure.h"
 #include "platform/host_files.h"
@@ -13,6 +14,7 @@
 constexpr size_t kByteFileBufferSize = 128 * 1024;
 
 struct ByteFile {
+  std::string name;     // as opened or created, for the failures' lines
   HostFile host;        // kNoHostFile when closed
   bool writing;         // opened by CreateByteFile
   bool seekable;        // reading: can go back to an earlier position
@@ -106,3 +108,6 @@ int FlushOpenFiles();
 
 // Closes every open file without reporting anything (after FlushOpenFiles).
 void ReleaseOpenFiles();
+
+// The open file being written (`writing`) or read, or null.
+const ByteFile* OpenFileOf(bool writing);

@@ -34,6 +34,8 @@ bool HostIsSeekable(HostFile file);
 // True when `name` names something that can be opened for reading and is not
 // a directory. Regular files are opened and closed again; anything else (a
 // pipe, a device) is judged without opening it, since opening has effects.
+// When false, LastHostError() tells why (a directory gives the host's error
+// for a directory where a file is wanted).
 bool HostCanOpenForReading(const char* name);
 
 // True when something stands under `name`: a file, a directory, a link (even
@@ -45,6 +47,14 @@ bool HostNameExists(const char* name);
 size_t FileNamePartStart(const char* name);
 
 int LastHostError();
+
+// The host's own words for `hostError`, in UTF-8, with no line end or final
+// period (on Windows followed by its number); returns the bytes written to
+// `out`, at most `capacity`.
+size_t HostErrorText(int hostError, char* out, size_t capacity);
+
+// True for the host's errors of a full disk.
+bool HostDiskFull(int hostError);
 
 // The program's error code for a host error met at `name` (or null).
 int ErrorCodeFor(int hostError, IoDirection direction, const char* name);

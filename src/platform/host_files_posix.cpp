@@ -30,6 +30,12 @@ auto Uninterrupted(Call call) {
   }
 }
 
+// Keeps `error` for LastHostError(); false.
+bool Failed(int error) {
+  lastError = error;
+  return false;
+}
+
 HostFile Open(const char* name, int flags, mode_t mode) {
   return Uninterrupted([&] { return SysOpen(name, flags | O_CLOEXEC | O_NOCTTY, mode); });
 }
@@ -109,12 +115,14 @@ bool HostIsSeekable(HostFile file) {
 
 bool HostCanOpenForReading(const char* name) {
   struct stat info;
-  if (SysStat(name, &info) != 0 || S_ISDIR(info.st_mode) || S_ISSOCK(info.st_mode)) return false;
+  if (SysStat(name, &info) != 0) return Failed(errno);
+  if (S_ISDIR(info.st_mode)) return Failed(EISDIR);
+  if (S_ISSOCK(info.st_mode)) return Failed(ENXIO);  // what opening a socket gives
   // Opening a pipe would cut off a writer that waits on it, and opening a
   // device can act on it: those are judged by their permissions alone.
-  if (!S_ISREG(info.st_mode)) return SysAccess(name, R_OK) == 0;
+  if (!S_ISREG(info.st_mode)) return SysAccess(name, R_OK) == 0 || Failed(errno);
   int fd = SysOpen(name, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0);
-  if (fd < 0) return false;
+  if (fd < 0) return Failed(errno);
   SysClose(fd);
   return true;
 }
@@ -130,6 +138,16 @@ size_t FileNamePartStart(const char* name) {
 }
 
 int LastHostError() { return lastError; }
+
+size_t HostErrorText(int hostError, char* out, size_t capacity) {
+  const char* text = std::strerror(hostError);
+  size_t length = std::strlen(text);
+  if (length > capacity) length = capacity;
+  std::memcpy(out, text, length);
+  return length;
+}
+
+bool HostDiskFull(int hostError) { return hostError == ENOSPC; }
 
 int ErrorCodeFor(int hostError, IoDirection direction, const char* name) {
   if (hostError == ENOENT && name != nullptr && ParentMissing(name)) return 3;
@@ -150,7 +168,10 @@ int WriteAllTo(int fd, const char* text, size_t length) {
       continue;
     }
     if (count == 0) return kWriteIncomplete;
-    if (count < 0) return ErrorCodeFor(errno, IoDirection::Writing, nullptr);
+    if (count < 0) {
+      lastError = errno;
+      return ErrorCodeFor(errno, IoDirection::Writing, nullptr);
+    }
     text += count;
     length -= static_cast<size_t>(count);
   }

@@ -31,6 +31,12 @@ std::wstring SystemName(const char* name) {
   return L"\\\\?\\" + full;
 }
 
+// Keeps `error` for LastHostError(); false.
+bool Failed(DWORD error) {
+  lastError = error;
+  return false;
+}
+
 HostFile Opened(HANDLE file) {
   if (file == INVALID_HANDLE_VALUE) {
     lastError = GetLastError();
@@ -40,6 +46,10 @@ HostFile Opened(HANDLE file) {
 }
 
 HANDLE Handle(HostFile file) { return reinterpret_cast<HANDLE>(file); }
+
+// Windows' error for a directory where a file is wanted (ERROR_DIRECTORY_NOT_SUPPORTED,
+// which MinGW's headers lack).
+constexpr DWORD kDirectoryNotSupported = 336;
 
 struct HostErrorCode {
   DWORD hostError;
@@ -111,10 +121,11 @@ bool HostIsSeekable(HostFile file) { return SysGetFileType(Handle(file)) == FILE
 bool HostCanOpenForReading(const char* name) {
   const std::wstring systemName = SystemName(name);
   const DWORD attributes = GetFileAttributesW(systemName.c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return false;
+  if (attributes == INVALID_FILE_ATTRIBUTES) return Failed(GetLastError());
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return Failed(kDirectoryNotSupported);
   HANDLE file = SysCreateFile(systemName.c_str(), GENERIC_READ,
                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, OPEN_EXISTING);
-  if (file == INVALID_HANDLE_VALUE) return false;
+  if (file == INVALID_HANDLE_VALUE) return Failed(GetLastError());
   SysCloseHandle(file);
   return true;
 }
@@ -135,6 +146,27 @@ size_t FileNamePartStart(const char* name) {
 
 int LastHostError() { return static_cast<int>(lastError); }
 
+size_t HostErrorText(int hostError, char* out, size_t capacity) {
+  wchar_t wide[512];
+  DWORD length = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                                static_cast<DWORD>(hostError), 0, wide, sizeof wide / sizeof wide[0], nullptr);
+  // The system's message ends with a period and a line end: the line has its own.
+  while (length > 0 && (wide[length - 1] == L'\r' || wide[length - 1] == L'\n' || wide[length - 1] == L' ' ||
+                        wide[length - 1] == L'.')) {
+    --length;
+  }
+  std::string words = length > 0 ? Utf8FromWide(wide, length) : std::string();
+  // Not every system has words for this one.
+  if (words.empty() && hostError == static_cast<int>(kDirectoryNotSupported)) words = "Is a directory";
+  const std::string number = std::to_string(hostError);
+  const std::string text = words.empty() ? "error " + number : words + " (error " + number + ")";
+  const size_t size = text.size() < capacity ? text.size() : capacity;
+  std::memcpy(out, text.data(), size);
+  return size;
+}
+
+bool HostDiskFull(int hostError) { return hostError == ERROR_DISK_FULL || hostError == ERROR_HANDLE_DISK_FULL; }
+
 int ErrorCodeFor(int hostError, IoDirection, const char*) {
   for (const HostErrorCode& entry : kHostErrors) {
     if (static_cast<int>(entry.hostError) == hostError) return entry.code;
@@ -144,9 +176,31 @@ int ErrorCodeFor(int hostError, IoDirection, const char*) {
 
 namespace {
 
-int WriteAllTo(DWORD which, const char* text, size_t length) {
+// Writes to a standard stream, its line ends as CR LF; `asText` writes to a
+// console window as UTF-16, where UTF-8 bytes would show as the code page's
+// characters.
+int WriteAllTo(DWORD which, bool asText, const char* text, size_t length) {
   HANDLE output = GetStdHandle(which);
   if (output == nullptr || output == INVALID_HANDLE_VALUE) return 0;  // no such stream to write to
+  DWORD mode = 0;
+  if (asText && GetConsoleMode(output, &mode)) {
+    std::wstring lines;
+    const std::wstring wide = WideFromUtf8(text, length);
+    for (wchar_t c : wide) {
+      if (c == L'\n') lines += L'\r';
+      lines += c;
+    }
+    for (size_t done = 0; done < lines.size();) {
+      DWORD count = 0;
+      if (!WriteConsoleW(output, lines.data() + done, static_cast<DWORD>(lines.size() - done), &count, nullptr)) {
+        lastError = GetLastError();
+        return ErrorCodeFor(static_cast<int>(lastError), IoDirection::Writing, nullptr);
+      }
+      if (count == 0) return kWriteIncomplete;
+      done += count;
+    }
+    return 0;
+  }
   // Line ends as Windows writes them: CR LF.
   std::string lines;
   for (size_t i = 0; i < length; ++i) {
@@ -156,7 +210,8 @@ int WriteAllTo(DWORD which, const char* text, size_t length) {
   for (size_t done = 0; done < lines.size();) {
     DWORD count = 0;
     if (!WriteFile(output, lines.data() + done, static_cast<DWORD>(lines.size() - done), &count, nullptr)) {
-      return ErrorCodeFor(static_cast<int>(GetLastError()), IoDirection::Writing, nullptr);
+      lastError = GetLastError();
+      return ErrorCodeFor(static_cast<int>(lastError), IoDirection::Writing, nullptr);
     }
     if (count == 0) return kWriteIncomplete;
     done += count;
@@ -166,6 +221,10 @@ int WriteAllTo(DWORD which, const char* text, size_t length) {
 
 }  // namespace
 
-int WriteStandardOutput(const char* text, size_t length) { return WriteAllTo(STD_OUTPUT_HANDLE, text, length); }
+int WriteStandardOutput(const char* text, size_t length) {
+  return WriteAllTo(STD_OUTPUT_HANDLE, false, text, length);
+}
 
-int WriteStandardError(const char* text, size_t length) { return WriteAllTo(STD_ERROR_HANDLE, text, length); }
+int WriteStandardError(const char* text, size_t length) {
+  return WriteAllTo(STD_ERROR_HANDLE, true, text, length);
+}

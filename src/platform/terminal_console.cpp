@@ -55,6 +55,10 @@ struct TerminalDevice {
 TerminalDevice device = {false, -1, {}, {}, {}, 0, 0, {}, 0, 0};
 
 [[noreturn]] void FailConsole(int hostError, IoDirection direction) {
+  const bool reading = direction == IoDirection::Reading;
+  NoteFailure(FailureCause::HostError,
+              device.terminal ? "the terminal" : reading ? "standard input" : "standard output", -1,
+              hostError);
   FailRun(ErrorCodeFor(hostError, direction, nullptr),
           direction == IoDirection::Writing ? FailStep::ConsoleWrite : FailStep::ConsoleRead);
 }

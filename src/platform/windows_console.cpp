@@ -44,6 +44,10 @@ struct WindowsDevice {
 WindowsDevice device;
 
 [[noreturn]] void FailConsole(DWORD error, IoDirection direction) {
+  const bool reading = direction == IoDirection::Reading;
+  NoteFailure(FailureCause::HostError,
+              device.console ? "the console" : reading ? "standard input" : "standard output", -1,
+              static_cast<int>(error));
   FailRun(ErrorCodeFor(static_cast<int>(error), direction, nullptr),
           direction == IoDirection::Writing ? FailStep::ConsoleWrite : FailStep::ConsoleRead);
 }

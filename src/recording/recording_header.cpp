@@ -6,6 +6,7 @@
 #include "platform/byte_file.h"
 #include "platform/console.h"
 #include "run/conversion_state.h"
+#include "run/run_control.h"
 
 namespace {
 
@@ -57,6 +58,12 @@ void ReadRecordingHeader() {
       state.tempoText.length = static_cast<uint8_t>(i - 1);  // the last line end decides
     }
     state.tempoText.chars[i - 1] = static_cast<char>(byte);
+  }
+  // A Standard MIDI File given a recording's name converts all the same, into noise.
+  if (state.tempo == 'M' && state.tempoText.chars[0] == 'T' && state.tempoText.chars[1] == 'h' &&
+      state.tempoText.chars[2] == 'd') {
+    WarnAbout(state.inputName.c_str(),
+              "it starts with \"MThd\": it looks like a Standard MIDI File, not a recording; converting it as a recording");
   }
   if (state.tempo < kLowestByteTempo) {
     state.tempo = TempoTextValue(state.tempoText.chars, state.tempoText.length);

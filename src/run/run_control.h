@@ -27,3 +27,18 @@ inline void WriteHexByte(uint8_t byte) {
 // Writes `message` and a line end to the console and ends the run with
 // status 1: the stops the program decides because something is wrong.
 [[noreturn]] void StopWithMessage(const char* message);
+
+struct ErrorLine;
+// The same, after writing `explanation` (see error_line.h) to standard error.
+[[noreturn]] void StopWithMessage(const char* message, ErrorLine& explanation);
+
+// "Bad Input File Name !" or "Bad Output File Name !" (`output`) for the name
+// as `typed`, explained on standard error.
+[[noreturn]] void StopForBadName(bool output, const char* typed);
+
+// "Input File not exists !" for the recording `name`, with the reason the
+// existence test met (LastHostError) on standard error.
+[[noreturn]] void StopForMissingInput(const char* name);
+
+// Writes "tapemill: NAME: warning: " and `warning` to standard error.
+void WarnAbout(const char* name, const char* warning);

@@ -10,6 +10,7 @@
 #include "midifile/midi_writer.h"
 #include "platform/byte_file.h"
 #include "platform/console.h"
+#include "platform/error_line.h"
 #include "platform/failure.h"
 #include "platform/host_files.h"
 #include "platform/line_editor.h"
@@ -59,7 +60,8 @@ constexpr char kVersion[] = "tapemill " TAPEMILL_VERSION "\n";
   EndRun(0);
 }
 
-// True when `name` is a file that can be opened for reading (not a directory).
+// True when `name` is a file that can be opened for reading (not a directory);
+// when false, LastHostError() tells why.
 bool FileExists(const std::string& name) { return CanOpenForReading(name.c_str()); }
 
 // Erases whatever stands under that name (a file, or a link in place of one,
@@ -69,11 +71,13 @@ void CreateOutputFile(const std::string& name) {
   CreateByteFile(state.outputFile, name.c_str(), FailStep::CreateOutput);
 }
 
-// A line for people on standard error, after the program's name. Nothing is
-// left to report its failure to, and the run does not depend on it.
+// A line for people on standard error, after the program's name; `text`
+// shows its names already as the console shows them.
 void Tell(const std::string& text) {
-  const std::string line = "tapemill: " + text + "\n";
-  WriteStandardError(line.data(), line.size());
+  static ErrorLine line;
+  StartErrorLine(line);
+  AddText(line, text.c_str());
+  SendErrorLine(line);
 }
 
 void TellWhereHelpIs() {
@@ -116,7 +120,7 @@ void FormOutputName(const std::string& argument, const std::string& inputBase) {
     return;
   }
   state.outputName = argument;
-  if (argument.empty() || !CutAtExtension(state.outputName)) StopWithMessage("Bad Output File Name !");
+  if (argument.empty() || !CutAtExtension(state.outputName)) StopForBadName(true, argument.c_str());
   state.outputName += ".MID";
 }
 
@@ -166,14 +170,14 @@ void RunConversion(int argc, char** argv) {
   if (operands.empty()) StopWithUsage();
 
   std::string base = operands[0];
-  if (!CutAtExtension(base)) StopWithMessage("Bad Input File Name !");
+  if (!CutAtExtension(base)) StopForBadName(false, operands[0]);
   state.inputName = RecordingName(base, operands[0] + base.size());
   state.outputName = base + ".MID";
   WriteLine(ShownText(state.inputName) + " => " + ShownText(state.outputName));
 
   if (operands.size() >= 2 && std::strcmp(operands[1], "/t") != 0) FormOutputName(operands[1], base);
   WarnOfUnusedNames(operands);
-  if (!FileExists(state.inputName)) StopWithMessage("Input File not exists !");
+  if (!FileExists(state.inputName)) StopForMissingInput(state.inputName.c_str());
 
   TakeCopyright(command.copyright);
   // Trace is on while the last argument is "/t"; -t gives that last argument.

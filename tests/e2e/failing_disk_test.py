@@ -3,6 +3,7 @@ a file-size limit, missing and taken names, unreadable and vanishing inputs."""
 import os
 import resource
 import shutil
+import subprocess
 import threading
 
 import harness
@@ -37,8 +38,25 @@ class FailingDisk(FolderTest):
             with self.subTest(limit=limit):
                 result = run_detached(self.folder, ["SONG"], preexec=file_size_limit(limit))
                 self.assertEqual(result.stdout.decode(), DIALOGUE + "Runtime error 101 at 0003:0010.\n")
+                self.assertEqual(result.stderr.decode(),
+                                 f"tapemill: cannot write SONG.MID after {limit} bytes: File too large\n")
                 self.assertEqual(result.returncode, 101)
                 self.assertEqual(self.folder.read("SONG.MID"), unpatched[:limit])
+
+    def test_a_file_system_that_fills_up_stops_with_101_and_says_so(self):
+        if os.geteuid() != 0 or shutil.which("unshare") is None:
+            self.skipTest("needs root to mount a small file system")
+        self.folder.write("SONG.REC", header() + notes(30000))
+        (self.folder.path / "small").mkdir()
+        # A 64 KiB file system of its own, seen only by the program's mount namespace.
+        script = 'mount -t tmpfs -o size=64k tmpfs small && exec "$0" SONG small/SONG'
+        result = subprocess.run(["unshare", "-m", "sh", "-c", script, harness.PROGRAM], cwd=self.folder.path,
+                                stdin=subprocess.DEVNULL, capture_output=True, start_new_session=True, timeout=60)
+        if result.returncode != 101 and b"mount" in result.stderr:
+            self.skipTest("cannot mount here: " + result.stderr.decode())
+        self.assertEqual(result.stdout.decode(), DIALOGUE + "Runtime error 101 at 0003:0010.\n")
+        self.assertEqual(result.stderr.decode(), "tapemill: disk full writing small/SONG.MID after 65536 bytes\n")
+        self.assertEqual(result.returncode, 101)
 
     def test_a_limit_the_whole_file_fits_in_is_no_failure(self):
         self.folder.write("SONG.REC", header() + notes(100))
@@ -57,12 +75,15 @@ class FailingDisk(FolderTest):
         writer.join()
         self.assertEqual(result.returncode, 100)
         self.assertEqual(result.stdout.decode(), DIALOGUE + "Runtime error 100 at 0002:0126.\n")
+        self.assertEqual(result.stderr.decode(),
+                         "tapemill: SONG.REC ends inside a record at byte 50: the recording is cut or damaged\n")
 
     def test_a_dangling_link_is_no_input(self):
         (self.folder.path / "SONG.REC").symlink_to("gone.REC")
         result = run_detached(self.folder, ["SONG"])
-        self.assertEqual((result.returncode, result.stdout.decode()),
-                         (1, "SONG.REC => SONG.MID\nInput File not exists !\n"))
+        self.assertEqual((result.returncode, result.stdout.decode(), result.stderr.decode()),
+                         (1, "SONG.REC => SONG.MID\nInput File not exists !\n",
+                          "tapemill: cannot open SONG.REC: No such file or directory\n"))
 
     def test_names_a_user_may_not_read_or_write(self):
         if os.geteuid() != 0:
@@ -79,11 +100,13 @@ class FailingDisk(FolderTest):
         os.chmod(self.folder.path / "tapemill", 0o755)
         program = str(self.folder.path / "tapemill")
         result = run_detached(self.folder, ["SECRET"], preexec=as_nobody, program=program)
-        self.assertEqual((result.returncode, result.stdout.decode()),
-                         (1, "SECRET.REC => SECRET.MID\nInput File not exists !\n"))
+        self.assertEqual((result.returncode, result.stdout.decode(), result.stderr.decode()),
+                         (1, "SECRET.REC => SECRET.MID\nInput File not exists !\n",
+                          "tapemill: cannot open SECRET.REC: Permission denied\n"))
         result = run_detached(self.folder, ["SONG", "locked/OUT"], preexec=as_nobody, program=program)
-        self.assertEqual((result.returncode, result.stdout.decode()),
-                         (5, DIALOGUE + "Runtime error 005 at 0001:00C8.\n"))
+        self.assertEqual((result.returncode, result.stdout.decode(), result.stderr.decode()),
+                         (5, DIALOGUE + "Runtime error 005 at 0001:00C8.\n",
+                          "tapemill: cannot create locked/OUT.MID: Permission denied\n"))
         self.assertFalse(self.folder.exists("locked/OUT.MID"))
 
 

@@ -45,16 +45,19 @@ def track_events(midi):
     return events
 
 
-def run_measured(folder, arguments, preexec=None):
+def run_measured(folder, arguments, preexec=None, errors=False):
     """Runs the program detached; returns (status, standard output, peak resident
-    KiB). GNU time measures the peak: a child of this interpreter would count
-    the interpreter's own pages until it starts the program."""
+    KiB), and with `errors` standard error too. GNU time measures the peak: a
+    child of this interpreter would count the interpreter's own pages until it
+    starts the program."""
     report = folder.path / "peak.txt"
     result = subprocess.run(["/usr/bin/time", "-q", "-f", "%M", "-o", str(report), harness.PROGRAM] + arguments,
                             cwd=folder.path, stdin=subprocess.DEVNULL, capture_output=True,
                             start_new_session=True, preexec_fn=preexec, timeout=120)
     peak = int(report.read_text().split()[-1])
     report.unlink()
+    if errors:
+        return result.returncode, result.stdout.decode(), peak, result.stderr.decode()
     return result.returncode, result.stdout.decode(), peak
 
 
@@ -111,10 +114,12 @@ class LongMessages(FolderTest):
 
         writer = threading.Thread(target=write, daemon=True)
         writer.start()
-        status, out, _ = run_measured(self.folder, ["SONG"], preexec=address_space_limit(150000))
+        status, out, _, errors = run_measured(self.folder, ["SONG"], preexec=address_space_limit(150000),
+                                              errors=True)
         writer.join(timeout=30)
         self.assertEqual((status, out), (12, "SONG.REC => SONG.MID\nCopyright:\nTempo=120\n"
                                              "Runtime error 012 at 0002:01A8.\n"))
+        self.assertEqual(errors, "tapemill: out of memory holding a system-exclusive message read from SONG.REC\n")
         self.assertEqual(self.folder.read("SONG.MID"), OPENING + hex_bytes("00903C40 00F0"))
 
 

@@ -119,8 +119,9 @@ class StandardStreams(FolderTest):
         self.folder.write("SONG.REC", self.RECORDING)
         with open("/dev/full", "wb") as full:
             result = subprocess.run([harness.PROGRAM, "SONG"], cwd=self.folder.path, stdin=subprocess.DEVNULL,
-                                    stdout=full, start_new_session=True, timeout=60)
+                                    stdout=full, stderr=subprocess.PIPE, start_new_session=True, timeout=60)
         self.assertEqual(result.returncode, 101)
+        self.assertEqual(result.stderr.decode(), "tapemill: cannot write to standard output: No space left on device\n")
         self.assertFalse(self.folder.exists("SONG.MID"))
 
     def test_a_long_name_is_announced_on_one_line(self):

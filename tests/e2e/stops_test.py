@@ -1,5 +1,8 @@
 """The built program without a terminal: every stop's messages, exit status
 and files, and complete conversions."""
+import os
+import subprocess
+
 import harness
 from harness import FolderTest, header, hex_bytes, run_detached, USUAL_MIDI
 
@@ -10,30 +13,40 @@ VERY_SLOW = " " * 39 + "Very slow TEMPO !\n"
 
 class Stops(FolderTest):
     def test_every_stop_the_program_decides_exits_1_and_touches_no_file(self):
+        bad_name = ': its file name starts with "."\n'
         cases = [
-            ([], "TAPEMILL filein[.REC]\n"),
-            ([".REC"], "Bad Input File Name !\n"),
-            (["recs/.song"], "Bad Input File Name !\n"),
-            (["SONG", ".MID"], ANNOUNCE + "Bad Output File Name !\n"),
-            (["MISSING"], "MISSING.REC => MISSING.MID\nInput File not exists !\n"),
-            (["FOLDER"], "FOLDER.REC => FOLDER.MID\nInput File not exists !\n"),
+            ([], "TAPEMILL filein[.REC]\n", None),
+            ([".REC"], "Bad Input File Name !\n", "tapemill: .REC: bad input name" + bad_name),
+            (["recs/.song"], "Bad Input File Name !\n", "tapemill: recs/.song: bad input name" + bad_name),
+            (["SONG", ".MID"], ANNOUNCE + "Bad Output File Name !\n", "tapemill: .MID: bad output name" + bad_name),
+            (["MISSING"], "MISSING.REC => MISSING.MID\nInput File not exists !\n",
+             "tapemill: cannot open MISSING.REC: No such file or directory\n"),
+            (["FOLDER"], "FOLDER.REC => FOLDER.MID\nInput File not exists !\n",
+             "tapemill: cannot open FOLDER.REC: Is a directory\n"),
+            (["recs/\x1b]0;x\x07"], "recs/?]0;x?.REC => recs/?]0;x?.MID\nInput File not exists !\n",
+             "tapemill: cannot open recs/?]0;x?.REC: No such file or directory\n"),
         ]
         self.folder.write("SONG.REC", header())
         (self.folder.path / "FOLDER.REC").mkdir()
-        for arguments, output in cases:
+        for arguments, output, errors in cases:
             with self.subTest(arguments=arguments):
                 result = run_detached(self.folder, arguments)
                 self.assertEqual(result.stdout.decode(), output)
+                if errors is not None:  # the usage's pointer to --help is the options' own
+                    self.assertEqual(result.stderr.decode(), errors)
                 self.assertEqual(result.returncode, 1)
                 self.assertFalse(self.folder.exists("SONG.MID"))
 
     def test_a_tempo_that_cannot_be_encoded_stops_after_the_set_tempo_bytes(self):
         for field, shown in [(b"3\x9b", "3"), (b"0\x9b", "0"), (b"-5\x9b", "-5"), (b"", "0")]:
+            words = "is too slow" if shown == "3" else "cannot be written"
             with self.subTest(tempo=shown):
                 self.folder.write("SONG.REC", header(0, field) + hex_bytes("903C40"))
                 result = run_detached(self.folder, ["SONG"])
                 self.assertEqual(result.stdout.decode(),
                                  ANNOUNCE + f"Copyright:\nTempo={shown}\n" + VERY_SLOW)
+                self.assertEqual(result.stderr.decode(), f"tapemill: SONG.REC: tempo {shown} {words} for a MIDI "
+                                                         "file, whose slowest is 4\n")
                 self.assertEqual(result.returncode, 1)
                 self.assertEqual(self.folder.read("SONG.MID"), USUAL_MIDI[:18] + bytes(4) + USUAL_MIDI[22:43])
 
@@ -45,6 +58,8 @@ class Stops(FolderTest):
                 tempo_line = "Tempo=120\n" if size >= 5 else ""
                 self.assertEqual(result.stdout.decode(),
                                  ANNOUNCE + "Copyright:\n" + tempo_line + "Runtime error 100 at 0002:0018.\n")
+                self.assertEqual(result.stderr.decode(), f"tapemill: SONG.REC ends inside its header at byte {size}: "
+                                                         "the recording is cut or damaged\n")
                 self.assertEqual(result.returncode, 100)
                 self.assertFalse(self.folder.exists("SONG.MID"))
 
@@ -53,6 +68,8 @@ class Stops(FolderTest):
         result = run_detached(self.folder, ["SONG"])
         self.assertEqual(result.returncode, 100)
         self.assertEqual(result.stdout.decode(), DIALOGUE + "Runtime error 100 at 0002:0126.\n")
+        self.assertEqual(result.stderr.decode(),
+                         "tapemill: SONG.REC ends inside a record at byte 54: the recording is cut or damaged\n")
         self.assertEqual(self.folder.read("SONG.MID"),
                          USUAL_MIDI[:18] + bytes(4) + USUAL_MIDI[22:46] + hex_bytes("00903C40"))
 
@@ -60,8 +77,30 @@ class Stops(FolderTest):
         self.folder.write("SONG.REC", header())
         result = run_detached(self.folder, ["SONG", "nowhere/OUT"])
         self.assertEqual(result.stdout.decode(), DIALOGUE + "Runtime error 003 at 0001:00C8.\n")
+        self.assertEqual(result.stderr.decode(), "tapemill: cannot create nowhere/OUT.MID: No such file or directory\n")
         self.assertEqual(result.returncode, 3)
         self.assertFalse(self.folder.exists("nowhere"))
+
+    def test_a_console_that_cannot_be_read_stops_with_its_error(self):
+        self.folder.write("SONG.REC", header())
+        folder = os.open(self.folder.path, os.O_RDONLY)  # reading a directory fails
+        try:
+            result = subprocess.run([harness.PROGRAM, "SONG"], cwd=self.folder.path, stdin=folder,
+                                    capture_output=True, start_new_session=True, timeout=60)
+        finally:
+            os.close(folder)
+        self.assertEqual((result.returncode, result.stdout.decode()),
+                         (5, ANNOUNCE + "Copyright:Runtime error 005 at 0004:0090.\n"))
+        self.assertEqual(result.stderr.decode(), "tapemill: cannot read from standard input: Is a directory\n")
+        self.assertFalse(self.folder.exists("SONG.MID"))
+
+    def test_help_and_version_that_cannot_be_written_stop_with_the_error(self):
+        for option in ["--help", "--version"]:
+            with self.subTest(option=option), open("/dev/full", "wb") as full:
+                result = subprocess.run([harness.PROGRAM, option], cwd=self.folder.path, stdout=full,
+                                        stderr=subprocess.PIPE, start_new_session=True, timeout=60)
+                self.assertEqual((result.returncode, result.stderr.decode()),
+                                 (101, "tapemill: cannot write to standard output: No space left on device\n"))
 
     def test_an_output_that_is_a_directory_gives_5(self):
         self.folder.write("SONG.REC", header())
@@ -69,14 +108,26 @@ class Stops(FolderTest):
         result = run_detached(self.folder, ["SONG", "TAKEN"])
         self.assertEqual(result.returncode, 5)
         self.assertEqual(result.stdout.decode(), DIALOGUE + "Runtime error 005 at 0001:00C8.\n")
+        self.assertEqual(result.stderr.decode(), "tapemill: cannot create TAKEN.MID: Is a directory\n")
 
 
 class Conversions(FolderTest):
     def test_the_minimal_recording_gives_the_fifty_byte_file(self):
         self.folder.write("SONG.REC", header())
         result = run_detached(self.folder, ["SONG"])
-        self.assertEqual((result.returncode, result.stdout.decode()), (0, DIALOGUE))
+        self.assertEqual((result.returncode, result.stdout.decode(), result.stderr), (0, DIALOGUE, b""))
         self.assertEqual(self.folder.read("SONG.MID"), USUAL_MIDI)
+
+    def test_a_midi_file_named_as_a_recording_converts_with_a_warning(self):
+        self.folder.write("SONG.REC", USUAL_MIDI)
+        result = run_detached(self.folder, ["SONG"])
+        self.assertEqual((result.returncode, result.stdout.decode()),
+                         (0, ANNOUNCE + "Copyright:\nTempo=77\n"))
+        self.assertEqual(result.stderr.decode(),
+                         'tapemill: SONG.REC: warning: it starts with "MThd": it looks like a Standard MIDI File, '
+                         "not a recording; converting it as a recording\n")
+        self.assertEqual(self.folder.read("SONG.MID")[22:], hex_bytes("00FF0300 00FF0200 00FF5804040218 08"
+                                                                      "00FF51030BE3D5 00FF2F00"))
 
     def test_an_existing_output_is_replaced_not_appended_to(self):
         self.folder.write("SONG.REC", header())

@@ -11,6 +11,7 @@ import harness
 from harness import FifoWriter, FolderTest, OPENING, header, hex_bytes, USUAL_MIDI
 
 AT40 = " " * 39
+SLOW_TEMPO_LINE = "tapemill: SONG.REC: tempo 3 is too slow for a MIDI file, whose slowest is 4"
 SERVERS = iter(range(1000000))
 
 
@@ -316,8 +317,9 @@ class InTerminal(FolderTest):
                 t.wait_for("Copyright:")
                 t.keys("Enter")
                 self.assertEqual(t.status(), 1)
-                # The line end after the message scrolled it up from the bottom row.
-                self.assertEqual(t.rows()[23:25], [row, ""])
+                # The line end after the message scrolled it up from the bottom row;
+                # standard error's line follows.
+                self.assertEqual(t.rows()[22:25], [row, SLOW_TEMPO_LINE, ""])
                 self.assert_modes_restored()
                 t.close()
 
@@ -341,9 +343,10 @@ class InTerminal(FolderTest):
         t.keys("Enter")
         self.assertEqual(t.status(), 1)
         # The line wraps after column 80; row 25 of the screen is the bottom row, where
-        # the message's line end scrolls the announcement out.
-        self.assertEqual(t.rows(), ["Copyright:" + "w" * 70, "w" * 5, "Tempo=3"] + [""] * 35 +
-                         [AT40 + "Very slow TEMPO !", ""])
+        # the message's line end scrolls the announcement out, and standard error's
+        # line the first row of the copyright.
+        self.assertEqual(t.rows(), ["w" * 5, "Tempo=3"] + [""] * 35 +
+                         [AT40 + "Very slow TEMPO !", SLOW_TEMPO_LINE, ""])
 
     def test_a_given_copyright_is_shown_as_typed_and_no_key_is_waited_for(self):
         name = "evil\rSONG"  # a carriage return in a name must not move the cursor

@@ -61,5 +61,18 @@ void RunAfterNextSeek(const std::function<void()>& action);
 int UnmappedFaultCode();
 int NameTooLongCode();
 
+// The host's error behind a fault made to happen at `which`, and behind the
+// real failures the tests meet.
+int HostErrorOf(HostFault fault, SystemCall which);
+enum class HostCondition {
+  NoSuchFile,         // the input is missing
+  ControlCharacters,  // the input's name holds control characters, and no such file exists
+  NoSuchPath,         // a directory of the output's path is missing
+  PathThroughFile,    // a directory of the output's path is a file
+  DirectoryAsInput,   // the input is a directory
+  DirectoryAsOutput,  // the output is a directory
+};
+int HostErrorOf(HostCondition condition);
+
 // Text written to standard output with the host's line ends as LF.
 std::string WithLineFeeds(const std::string& written);

@@ -62,6 +62,20 @@ void FailSystemCall(SystemCall which, int nth, HostFault fault) {
   failWith[static_cast<int>(which)] = ErrorOf(fault);
 }
 
+int HostErrorOf(HostFault fault, SystemCall) { return ErrorOf(fault); }
+
+int HostErrorOf(HostCondition condition) {
+  switch (condition) {
+    case HostCondition::NoSuchFile:
+    case HostCondition::ControlCharacters:
+    case HostCondition::NoSuchPath: return ENOENT;
+    case HostCondition::PathThroughFile: return ENOTDIR;
+    case HostCondition::DirectoryAsInput:
+    case HostCondition::DirectoryAsOutput: return EISDIR;
+  }
+  return 0;
+}
+
 int UnmappedFaultCode() { return ESPIPE; }
 int NameTooLongCode() { return ENAMETOOLONG; }
 std::string WithLineFeeds(const std::string& written) { return written; }

@@ -68,6 +68,20 @@ void ClearSystemCallFaults() {
   for (int& left : countdown) left = 0;
 }
 
+int HostErrorOf(HostFault fault, SystemCall which) { return static_cast<int>(ErrorOf(fault, which)); }
+
+int HostErrorOf(HostCondition condition) {
+  switch (condition) {
+    case HostCondition::NoSuchFile: return ERROR_FILE_NOT_FOUND;
+    case HostCondition::ControlCharacters: return ERROR_INVALID_NAME;
+    case HostCondition::NoSuchPath:
+    case HostCondition::PathThroughFile: return ERROR_PATH_NOT_FOUND;
+    case HostCondition::DirectoryAsInput: return 336;  // ERROR_DIRECTORY_NOT_SUPPORTED
+    case HostCondition::DirectoryAsOutput: return ERROR_ACCESS_DENIED;
+  }
+  return 0;
+}
+
 int UnmappedFaultCode() { return ERROR_SEEK; }
 // Windows says ERROR_INVALID_NAME or ERROR_FILENAME_EXCED_RANGE, Wine passes on its host's answer.
 int NameTooLongCode() { return 0; }
