@@ -2,6 +2,9 @@
 // and files, the copyright line, the interrupt key, and file failures.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+
 #include "test_host.h"
 #include "memory_console.h"
 #include "platform/host_files.h"
@@ -487,7 +490,13 @@ TEST(RunConversion, StopsWithTheHostsCodeWhenTheOutputCannotBeCreated) {
     EXPECT_EQ(StandardOutput(), c.line);
     EXPECT_EQ(StandardError(), "tapemill: cannot create " + c.output + ".MID: " + Reason(HostErrorOf(c.met)) + "\n");
     EXPECT_EQ(MemoryScreenRow(3), "Tempo=120");
-    EXPECT_FALSE(PathExists(c.output + ".MID") && c.status == 3);
+    // Nothing was made: the folder holds what it held, the directory still empty.
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(".")) {
+      names.push_back(entry.path().generic_string());
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"./SONG.REC", "./TAKEN.MID"}));
   }
 }
 
