@@ -27,6 +27,8 @@ struct SharedConsole {
   StreamCursor stream;  // on a stream: where its current line stands
   char out[2048];       // what the operation sends
   size_t outLength;
+  Cell prompt[kScreenColumns];  // the row before the line being read, to show it again
+  int promptLength;
 };
 
 SharedConsole console;
@@ -106,6 +108,8 @@ void ConsoleWriteLineEnd() { ConsoleWrite("\r\n", 2); }
 size_t ConsoleReadLine(char* line) {
   Begin();
   ConsoleFlush();  // the cursor stands where the line is typed
+  console.promptLength = console.screen.column - 1;
+  for (int i = 0; i < console.promptLength; ++i) console.prompt[i] = console.screen.cells[console.screen.row - 1][i];
   DeviceBeginLine();
   const size_t length = EditLine(line);
   DeviceEndLine();
@@ -119,6 +123,20 @@ void ConsoleDiscardTypeAhead() {
 
 void ConsoleRestore() {
   if (console.opened) DeviceRestore();
+}
+
+void ConsoleShowLineAgain(const char* freshLine, size_t length) {
+  ConsoleEmit(freshLine, length);
+  WriteText(console.screen, "\r\n", 2);
+  for (int i = 0; i < console.promptLength; ++i) {
+    const Cell& cell = console.prompt[i];
+    if (cell.padding) continue;  // the wrap of a double-width character makes it again
+    for (size_t taken = 0; taken < cell.length;) taken += Show(cell.bytes + taken, cell.length - taken);
+  }
+  size_t typedLength;
+  const char* typed = TypedSoFar(typedLength);
+  for (size_t taken = 0; taken < typedLength;) taken += Show(typed + taken, typedLength - taken);
+  ConsoleFlush();
 }
 
 const ScreenModel& ConsoleScreen() { return console.screen; }

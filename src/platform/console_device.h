@@ -38,6 +38,11 @@ void DeviceRestore();
 // ConsoleFlush at the end of each console operation.
 void ConsoleEmit(const char* bytes, size_t length);
 void ConsoleFlush();
+// For a device whose line read was interrupted by a stop and goes on (after
+// fg): sends `freshLine` (what starts a fresh line on it, a line end on the
+// screen model), then shows again the row's text before the line and what
+// was typed so far.
+void ConsoleShowLineAgain(const char* freshLine, size_t length);
 
 // The shared console's screen model, and for the tests' memory console a
 // fresh console on a screen with the cursor at (column, row).

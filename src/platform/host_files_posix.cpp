@@ -1,21 +1,28 @@
 // The host file calls on POSIX systems, over the system-call seam (which the
 // tests replace to make a chosen call fail). An interrupted call (EINTR)
-// acts on a noted stop and is otherwise made again.
+// acts on a noted stop and is otherwise made again. The recording is read
+// without blocking, each read that finds nothing waiting in a wait that also
+// ends on a noted stop (waiting_posix.h), so that no stop waits for a writer.
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <string>
 
 #include "platform/host_files.h"
 #include "platform/stop_requests.h"
 #include "platform/system_calls_posix.h"
+#include "platform/waiting_posix.h"
 
 namespace {
 
 int lastError;
+int wakeupRead = -1;   // the pipe the handlers write into when they note a stop
+int wakeupWrite = -1;
 
 // Makes `call` until it is not interrupted; on failure keeps errno.
 template <typename Call>
@@ -68,7 +75,60 @@ constexpr int kDeviceReadFault = 161;
 
 }  // namespace
 
-HostFile HostOpenForReading(const char* name) { return Open(name, O_RDONLY, 0); }
+void OpenStopWakeup() {
+  int ends[2];
+  if (pipe(ends) != 0) return;  // waits then watch their descriptor alone
+  for (int end : ends) {
+    fcntl(end, F_SETFD, FD_CLOEXEC);
+    fcntl(end, F_SETFL, O_NONBLOCK);
+  }
+  wakeupRead = ends[0];
+  wakeupWrite = ends[1];
+}
+
+void WakeWaits() {
+  if (wakeupWrite < 0) return;
+  const int saved = errno;
+  const char byte = 0;
+  if (write(wakeupWrite, &byte, 1) < 0) {
+    // A full pipe wakes the waits all the same.
+  }
+  errno = saved;
+}
+
+WaitResult WaitForDescriptor(int fd, short events, int timeoutMs) {
+  struct pollfd waits[2] = {{fd, events, 0}, {wakeupRead, POLLIN, 0}};
+  const int count = SysPoll(waits, 2, timeoutMs);
+  if (count < 0 && errno != EINTR) {
+    lastError = errno;
+    return WaitResult::Failed;
+  }
+  if (count < 0 || waits[1].revents != 0) {
+    char drained[64];
+    while (wakeupRead >= 0 && read(wakeupRead, drained, sizeof drained) > 0) {
+    }
+    ActOnStopRequests();
+    return WaitResult::Woken;
+  }
+  return count == 0 ? WaitResult::TimedOut : WaitResult::Ready;
+}
+
+// Opened without blocking: a FIFO then waits for its writer in a wait that a
+// stop ends, and every read of it returns what has arrived (EAGAIN when
+// nothing has). On Linux a FIFO that no writer has opened yet reports
+// nothing, neither data nor a hang-up.
+HostFile HostOpenForReading(const char* name) {
+  const HostFile file = Open(name, O_RDONLY | O_NONBLOCK, 0);
+  if (file < 0) return file;
+  for (;;) {
+    const WaitResult waited = WaitForDescriptor(static_cast<int>(file), POLLIN, -1);
+    if (waited == WaitResult::Ready) return file;
+    if (waited == WaitResult::Failed) {
+      SysClose(static_cast<int>(file));
+      return kNoHostFile;
+    }
+  }
+}
 
 // Exclusively and without following a link: the file is always a new one,
 // and nothing a link points to is ever opened. A directory in the name's
@@ -90,11 +150,24 @@ bool HostNameTaken(const char* name) {
 bool HostErase(const char* name) { return Uninterrupted([&] { return SysUnlink(name); }) == 0; }
 
 ptrdiff_t HostRead(HostFile file, void* buffer, size_t count) {
-  return Uninterrupted([&] { return SysRead(static_cast<int>(file), buffer, count); });
+  for (;;) {
+    const ptrdiff_t got = Uninterrupted([&] { return SysRead(static_cast<int>(file), buffer, count); });
+    if (got >= 0 || (lastError != EAGAIN && lastError != EWOULDBLOCK)) return got;
+    if (WaitForDescriptor(static_cast<int>(file), POLLIN, -1) == WaitResult::Failed) return -1;
+  }
 }
 
+// An interrupted write of the output is made again at once: acting on a stop
+// here would write the same buffer again from inside its own write. The
+// stop is acted on at the run's next check, a moment later.
 ptrdiff_t HostWrite(HostFile file, const void* buffer, size_t count) {
-  return Uninterrupted([&] { return SysWrite(static_cast<int>(file), buffer, count); });
+  for (;;) {
+    const ptrdiff_t result = SysWrite(static_cast<int>(file), buffer, count);
+    if (result >= 0 || errno != EINTR) {
+      if (result < 0) lastError = errno;
+      return result;
+    }
+  }
 }
 
 bool HostSeek(HostFile file, int64_t offset) {
@@ -160,9 +233,14 @@ int ErrorCodeFor(int hostError, IoDirection direction, const char* name) {
 
 namespace {
 
+// Each write waits first until the stream takes bytes, in a wait a stop
+// ends, and then writes no more than a pipe takes at once.
 int WriteAllTo(int fd, const char* text, size_t length) {
   while (length > 0) {
-    ssize_t count = write(fd, text, length);
+    const WaitResult waited = WaitForDescriptor(fd, POLLOUT, -1);
+    if (waited == WaitResult::Failed) return ErrorCodeFor(LastHostError(), IoDirection::Writing, nullptr);
+    if (waited != WaitResult::Ready) continue;
+    ssize_t count = write(fd, text, length < PIPE_BUF ? length : PIPE_BUF);
     if (count < 0 && errno == EINTR) {
       ActOnStopRequests();
       continue;

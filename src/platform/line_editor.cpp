@@ -23,6 +23,10 @@ constexpr uint8_t kDelete = 0x7F;
 uint8_t givenBack[4];
 size_t givenBackCount;
 
+// The line being edited, for a console that shows it again.
+const char* editedLine;
+size_t editedLength;
+
 void GiveBack(uint8_t byte) {
   if (givenBackCount < sizeof givenBack) givenBack[givenBackCount++] = byte;
 }
@@ -128,7 +132,9 @@ size_t EditLine(char* line) {
   uint8_t characterLengths[kLineInputLimit];  // of each character kept, in order
   size_t characters = 0;
   size_t length = 0;
+  editedLine = line;
   for (;;) {
+    editedLength = length;
     const int byte = NextByte(false);
     switch (byte < 0 ? LineKey::Enter : LineKeyOf(static_cast<uint8_t>(byte))) {
       case LineKey::Character: {
@@ -169,3 +175,8 @@ size_t TakeGivenLine(const char* text, size_t length, char* line) {
 }
 
 void DiscardGivenBackBytes() { givenBackCount = 0; }
+
+const char* TypedSoFar(size_t& length) {
+  length = editedLength;
+  return editedLine;
+}

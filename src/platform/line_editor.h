@@ -29,6 +29,9 @@ size_t TakeGivenLine(const char* text, size_t length, char* line);
 // Forgets bytes read ahead of the line editor (with the type-ahead).
 void DiscardGivenBackBytes();
 
+// What the line being read holds so far (the characters kept, in order).
+const char* TypedSoFar(size_t& length);
+
 // What the console (console.cpp) gives the line editor: what a byte means
 // on it, and the echo of an edit.
 LineKey LineKeyOf(uint8_t byte);

@@ -14,6 +14,7 @@ namespace {
 std::atomic<int> interruptNoted;
 std::atomic<int> signalNoted;  // the first ending signal, or 0
 std::atomic<bool> ending;      // the run is already on its way out
+std::atomic<bool> settled;     // ending on a stop, the output written: a signal now ends the run at once
 static_assert(std::atomic<int>::is_always_lock_free, "stop requests are noted from signal handlers");
 }  // namespace
 
@@ -21,8 +22,10 @@ void RequestInterrupt() { interruptNoted = 1; }
 
 bool RequestEndBySignal(int signal) {
   int none = 0;
-  return !signalNoted.compare_exchange_strong(none, signal);
+  return !signalNoted.compare_exchange_strong(none, signal) || settled;
 }
+
+bool RunIsEnding() { return ending; }
 
 bool StopRequested() { return !ending && (interruptNoted != 0 || signalNoted != 0); }
 
@@ -31,6 +34,7 @@ void ActOnStopRequests() {
   if (signalNoted != 0) {
     ending = true;
     FlushOpenFiles();  // what cannot be written now is lost either way
+    settled = true;
     ConsoleRestore();
     ReleaseOpenFiles();
     QuitProcessBySignal(signalNoted);
@@ -38,9 +42,14 @@ void ActOnStopRequests() {
   if (interruptNoted) EndByInterrupt();
 }
 
+// The output is written before any console text, which may be slow to go
+// out: a signal during that text ends the run with nothing lost.
 void EndByInterrupt() {
   ending = true;
   interruptNoted = 0;
+  const int pending = FlushOpenFiles();
+  if (pending != 0) FailRun(pending, FailStep::WriteOutput);
+  settled = true;
   ConsoleDiscardTypeAhead();
   ConsoleWriteText("^C");
   ConsoleWriteLineEnd();
@@ -53,4 +62,5 @@ void ResetStopRequests() {
   interruptNoted = 0;
   signalNoted = 0;
   ending = false;
+  settled = false;
 }

@@ -7,8 +7,9 @@
 
 // Notes the interrupt key. Safe in a signal handler.
 void RequestInterrupt();
-// Notes a signal that ends the process; true when one was noted already.
-// Safe in a signal handler.
+// Notes a signal that ends the process; true when it must end the process
+// at once: a signal was noted already, or the run is ending on a stop with
+// the output written. Safe in a signal handler.
 bool RequestEndBySignal(int signal);
 
 // True while a noted stop waits for the run to act on it. Safe in a handler.
@@ -19,13 +20,17 @@ bool StopRequested();
 // for the interrupt key, as EndByInterrupt.
 void ActOnStopRequests();
 
-// Discards the keys typed ahead, shows "^C" and a line end, and ends the run
-// with status 255, the files as they stand.
+// Writes the output's buffered bytes, discards the keys typed ahead, shows
+// "^C" and a line end, and ends the run with status 255.
 [[noreturn]] void EndByInterrupt();
 
 // Marks the run as ending on its own (a normal end or a failure): stops noted
 // from now on are not acted on, so that they cannot cut the ending short.
 void BeginEnding();
+
+// True once the run is on its way out: its console text then never waits
+// long for a terminal or pipe that takes nothing.
+bool RunIsEnding();
 
 // Forgets every noted stop, for a new run in the same process (the tests).
 void ResetStopRequests();

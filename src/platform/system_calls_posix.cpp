@@ -2,6 +2,8 @@
 #include "platform/system_calls_posix.h"
 
 #include <fcntl.h>
+#include <poll.h>
+#include <termios.h>
 #include <unistd.h>
 
 int SysOpen(const char* path, int flags, mode_t mode) { return open(path, flags, mode); }
@@ -14,3 +16,8 @@ int SysFstat(int fd, struct stat* info) { return fstat(fd, info); }
 int SysStat(const char* path, struct stat* info) { return stat(path, info); }
 int SysLstat(const char* path, struct stat* info) { return lstat(path, info); }
 int SysAccess(const char* path, int mode) { return access(path, mode); }
+
+int SysPoll(struct pollfd* fds, unsigned long count, int timeoutMs) {
+  return poll(fds, static_cast<nfds_t>(count), timeoutMs);
+}
+int SysTcsetattr(int fd, int actions, const struct termios* modes) { return tcsetattr(fd, actions, modes); }

@@ -18,3 +18,8 @@ int SysFstat(int fd, struct stat* info);
 int SysStat(const char* path, struct stat* info);
 int SysLstat(const char* path, struct stat* info);
 int SysAccess(const char* path, int mode);
+
+struct pollfd;
+int SysPoll(struct pollfd* fds, unsigned long count, int timeoutMs);
+struct termios;
+int SysTcsetattr(int fd, int actions, const struct termios* modes);
