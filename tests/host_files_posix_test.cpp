@@ -1,15 +1,29 @@
 // Host errors of a POSIX system mapped onto the program's error codes: the
 // codes of the old system where one exists, the host's own number otherwise.
 #include <gtest/gtest.h>
-
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <string>
 
+#include "memory_console.h"
 #include "platform/host_files.h"
+#include "platform/waiting_posix.h"
 #include "recordings.h"
+#include "test_host.h"
+#include "test_process.h"
 
 namespace {
+
+constexpr size_t kNone = SIZE_MAX;
+
+Bytes Repeat(const Bytes& bytes, int times) {
+  Bytes repeated;
+  for (int i = 0; i < times; ++i) repeated.insert(repeated.end(), bytes.begin(), bytes.end());
+  return repeated;
+}
 
 struct CodeCase {
   int hostError;
@@ -73,6 +87,81 @@ TEST(HostNameTaken, SeesFilesAndLinksButNotDirectories) {
   ASSERT_EQ(symlink("FOLDER.MID", "TO-FOLDER.MID"), 0);
   for (const char* name : {"FILE.MID", "DANGLING.MID", "TO-FOLDER.MID"}) EXPECT_TRUE(HostNameTaken(name)) << name;
   for (const char* name : {"FOLDER.MID", "NONE.MID", "nowhere/NONE.MID"}) EXPECT_FALSE(HostNameTaken(name)) << name;
+}
+
+// An interrupted call (EINTR) at every host call the run makes or waits in:
+// without a stop the run goes on as if nothing happened; with the interrupt
+// key noted just before, the run ends with 255, the output holding every
+// byte converted so far.
+TEST(InterruptedCalls, GoOnOrActOnTheStopNotedAtEveryCall) {
+  const Bytes recording = UsualHeader() + Hex("90 3C 40") + Repeat(Hex("3C 40"), 70000);  // two reads
+  Bytes reference;
+  {
+    ScratchFolder folder;
+    ASSERT_EQ(ConvertRecording(folder, recording, reference), 0);
+  }
+  Bytes unpatched = reference;  // the track length is written last
+  std::fill(unpatched.begin() + 18, unpatched.begin() + 22, 0);
+  const struct {
+    const char* what;
+    SystemCall call;
+    int nth;
+    size_t keptAfterKey;  // output bytes after the interrupt key, or kNone when none was created
+  } cases[] = {
+      {"opening the recording", SystemCall::Open, 2, kNone},
+      {"waiting for the recording", SystemCall::Poll, 1, kNone},
+      {"reading the header", SystemCall::Read, 1, kNone},
+      // The first block holds the header and 65511 notes.
+      {"reading the second block", SystemCall::Read, 2, 46 + 4 * 65511},
+      {"erasing the old output", SystemCall::Unlink, 1, kNone},
+      {"writing the output", SystemCall::Write, 1, 46 + 4 * 65511},  // acted on at the next read
+      {"seeking back to the length", SystemCall::Seek, 1, unpatched.size()},
+  };
+  for (const auto& c : cases) {
+    for (HostFault fault : {HostFault::Interrupted, HostFault::InterruptKey}) {
+      SCOPED_TRACE(std::string(c.what) + (fault == HostFault::Interrupted ? "" : ", interrupt key"));
+      ScratchFolder folder;
+      WriteFile("SONG.REC", recording);
+      WriteFile("SONG.MID", Bytes(3, 0xAA));
+      MemoryConsoleReset();
+      MemoryConsoleType("\r");
+      FailSystemCall(c.call, c.nth, fault);
+      const int status = RunProgram({"SONG"});
+      ClearSystemCallFaults();
+      const Bytes midi = PathExists("SONG.MID") ? ReadFile("SONG.MID") : Bytes();
+      if (fault == HostFault::Interrupted) {
+        EXPECT_EQ(status, 0);
+        EXPECT_TRUE(midi == reference);
+        continue;
+      }
+      EXPECT_EQ(status, 255);
+      EXPECT_NE(MemoryScreen().find("^C"), std::string::npos);
+      if (c.keptAfterKey == kNone) {
+        EXPECT_TRUE(midi == Bytes(3, 0xAA) || midi.empty()) << midi.size();
+      } else {
+        EXPECT_EQ(midi.size(), c.keptAfterKey);
+        EXPECT_TRUE(std::equal(midi.begin(), midi.end(), unpatched.begin()));
+      }
+    }
+  }
+}
+
+// A stop noted after the run's last look and just before it waits, for a
+// FIFO's writer here, ends the wait at once: the wait watches the pipe that
+// the signal handlers write into.
+TEST(InterruptedCalls, AKeyJustBeforeAWaitEndsIt) {
+  static const bool wakeupOpen = (OpenStopWakeup(), true);
+  ASSERT_TRUE(wakeupOpen);
+  ScratchFolder folder;
+  ASSERT_EQ(mkfifo("SONG.REC", 0600), 0);
+  MemoryConsoleReset();
+  MemoryConsoleType("\r");
+  FailSystemCall(SystemCall::Poll, 1, HostFault::KeyBeforeCall);
+  const int status = RunProgram({"SONG"});
+  ClearSystemCallFaults();
+  EXPECT_EQ(status, 255);
+  EXPECT_EQ(MemoryScreenRow(3), "^C");
+  EXPECT_FALSE(PathExists("SONG.MID"));
 }
 
 }  // namespace

@@ -66,12 +66,13 @@ def start_detached(folder, arguments, stdin=subprocess.DEVNULL, preexec=None, pr
 
 
 def wait_until_waiting(pid, wchan=None, timeout=10):
-    """Waits until the process sleeps (in `wchan`, when the kernel names it)."""
+    """Waits until the process sleeps (in a kernel routine whose name holds
+    `wchan`, when the kernel names it)."""
     deadline = time.time() + timeout
     while time.time() < deadline:
         state = pathlib.Path(f"/proc/{pid}/stat").read_text().rsplit(")", 1)[1].split()[0]
         where = pathlib.Path(f"/proc/{pid}/wchan").read_text()
-        if state == "S" and (wchan is None or where in (wchan, "0", "")):
+        if state == "S" and (wchan is None or wchan in where or where in ("0", "")):
             time.sleep(0.2)  # sleeping for good, not between two reads
             return
         time.sleep(0.02)

@@ -4,6 +4,7 @@ run waits or works; signals ignored from the start; closed or failing
 standard streams; the stream form of the messages; --help and --version."""
 import os
 import resource
+import shlex
 import signal
 import subprocess
 import time
@@ -16,6 +17,8 @@ DIALOGUE = "SONG.REC => SONG.MID\nCopyright:\nTempo=120\n"
 AT40 = " " * 39  # the cursor stands where the last event showed
 NOTE = hex_bytes("00903C40")  # what each "3C 40" under running status 90 gives
 
+CRASH_SIGNALS = [signal.SIGSEGV, signal.SIGBUS, signal.SIGFPE, signal.SIGILL, signal.SIGABRT, signal.SIGSYS,
+                 signal.SIGTRAP]
 ENDING_SIGNALS = [signal.SIGTERM, signal.SIGHUP, signal.SIGQUIT, signal.SIGUSR1, signal.SIGUSR2,
                   signal.SIGALRM, signal.SIGXCPU, signal.SIGVTALRM, signal.SIGPROF]
 
@@ -32,7 +35,7 @@ class Signals(FolderTest):
     def test_ctrl_c_while_the_input_fifo_waits_for_a_writer_gives_255(self):
         self.fifo()
         run = start_detached(self.folder, ["SONG"])
-        wait_until_waiting(run.pid, "wait_for_partner")
+        wait_until_waiting(run.pid, "poll")
         run.send_signal(signal.SIGINT)
         out, _ = run.communicate(timeout=10)
         self.assertEqual((run.returncode, out.decode()), (255, "SONG.REC => SONG.MID\nCopyright:\n^C\n"))
@@ -43,7 +46,7 @@ class Signals(FolderTest):
             with self.subTest(signal=number.name):
                 fifo = self.fifo()
                 run = start_detached(self.folder, ["SONG"], preexec=lambda: signal.signal(number, signal.SIG_IGN))
-                wait_until_waiting(run.pid, "wait_for_partner")
+                wait_until_waiting(run.pid, "poll")
                 run.send_signal(number)
                 time.sleep(0.2)
                 writer = FifoWriter(fifo, header())
@@ -89,6 +92,62 @@ class Signals(FolderTest):
         self.assertEqual(midi[:len(OPENING)], OPENING)
         self.assertEqual(events, (NOTE * (len(events) // 4 + 1))[:len(events)])
 
+    def test_ctrl_c_while_the_trace_waits_on_a_full_pipe_ends_at_once_keeping_every_event(self):
+        # Standard output is a pipe nobody reads: the trace fills it and waits.
+        self.folder.write("SONG.REC", header() + hex_bytes("903C40") + hex_bytes("3C40") * 5000)
+        reader, writer = os.pipe()
+        self.addCleanup(os.close, reader)
+        run = subprocess.Popen([harness.PROGRAM, "SONG", "/t"], cwd=self.folder.path, stdin=subprocess.DEVNULL,
+                               stdout=writer, stderr=subprocess.DEVNULL, start_new_session=True)
+        os.close(writer)
+        wait_until_waiting(run.pid, "poll")
+        started = time.time()
+        run.send_signal(signal.SIGINT)
+        run.wait(timeout=10)
+        self.assertEqual(run.returncode, 255)
+        self.assertLess(time.time() - started, 1)
+        with os.fdopen(os.dup(reader), "rb") as pipe:
+            shown = pipe.read().decode().split("\n")
+        events = self.folder.read("SONG.MID")[len(OPENING):]
+        self.assertEqual(events, (NOTE * (len(events) // 4 + 1))[:len(events)])
+        # Each event is written before its trace line shows it; the last line may be cut.
+        complete = shown[:-1].count(AT40 + "903C40")
+        self.assertIn(len(events) // 4, [complete, complete + 1])
+        self.assertGreater(complete, 100)
+
+    def test_a_second_signal_while_the_interrupt_waits_to_show_ends_at_once(self):
+        self.folder.write("SONG.REC", header() + hex_bytes("903C40") + hex_bytes("3C40") * 5000)
+        reader, writer = os.pipe()
+        self.addCleanup(os.close, reader)
+        run = subprocess.Popen([harness.PROGRAM, "SONG", "/t"], cwd=self.folder.path, stdin=subprocess.DEVNULL,
+                               stdout=writer, stderr=subprocess.DEVNULL, start_new_session=True)
+        os.close(writer)
+        wait_until_waiting(run.pid, "poll")
+        run.send_signal(signal.SIGINT)
+        run.send_signal(signal.SIGTERM)
+        run.wait(timeout=10)
+        self.assertIn(run.returncode, [255, -signal.SIGTERM])
+        events = self.folder.read("SONG.MID")[len(OPENING):]
+        self.assertGreater(len(events), 400)
+        self.assertEqual(events, (NOTE * (len(events) // 4 + 1))[:len(events)])
+
+    def test_a_signal_that_means_a_fault_ends_by_that_signal_without_writing_the_output(self):
+        events = hex_bytes("903C40") + hex_bytes("3C40") * 2999  # in the output buffer, not yet written
+        # A sanitizer reports the faults it catches itself, and ends the process its own way.
+        caught = [signal.SIGSEGV, signal.SIGBUS, signal.SIGFPE] if harness.sanitized(harness.PROGRAM) else []
+        for number in [number for number in CRASH_SIGNALS if number not in caught]:
+            with self.subTest(signal=number.name):
+                fifo = self.fifo()
+                run = start_detached(self.folder, ["SONG"], preexec=no_core_files)
+                writer = FifoWriter(fifo, header() + events)
+                wait_until_waiting(run.pid)
+                run.send_signal(number)
+                out, _ = run.communicate(timeout=10)
+                writer.close()
+                self.assertEqual((run.returncode, out.decode()), (-number, DIALOGUE))
+                self.assertLess(len(self.folder.read("SONG.MID")), len(OPENING) + len(events))
+                os.remove(fifo)
+
     def test_ctrl_c_while_a_long_message_is_read_ahead_keeps_what_was_written(self):
         # A message that never closes in a large sparse file: it is read ahead to its end.
         with open(self.folder.path / "SONG.REC", "wb") as f:
@@ -100,6 +159,36 @@ class Signals(FolderTest):
         out, _ = run.communicate(timeout=10)
         self.assertEqual((run.returncode, out.decode()), (255, DIALOGUE + AT40 + "^C\n"))
         self.assertEqual(self.folder.read("SONG.MID"), OPENING + hex_bytes("00903C40 00F0"))
+
+
+class StandardInput(FolderTest):
+    def copyright_of(self, name):
+        midi = self.folder.read(name)
+        self.assertEqual(midi[27:30], hex_bytes("00FF02"))
+        return midi[31:31 + midi[30]]
+
+    def test_each_run_takes_one_line_of_a_shared_standard_input(self):
+        self.folder.write("A.REC", header())
+        self.folder.write("B.REC", header())
+        answers = b"(c) first\n(c) second\nrest\n"
+        self.folder.write("answers.txt", answers)
+        both = f"{shlex.quote(harness.PROGRAM)} A; {shlex.quote(harness.PROGRAM)} B; cat"
+        for how in ["a file", "a pipe"]:
+            with self.subTest(how):
+                if how == "a file":
+                    stdin = open(self.folder.path / "answers.txt", "rb")
+                else:
+                    reader, writer = os.pipe()
+                    os.write(writer, answers)  # all there before the first read
+                    os.close(writer)
+                    stdin = os.fdopen(reader, "rb")
+                with stdin:
+                    result = subprocess.run(["sh", "-c", both], cwd=self.folder.path, stdin=stdin,
+                                            capture_output=True, start_new_session=True, timeout=60)
+                self.assertEqual(result.returncode, 0)
+                self.assertEqual((self.copyright_of("A.MID"), self.copyright_of("B.MID")),
+                                 (b"(c) first", b"(c) second"))
+                self.assertTrue(result.stdout.endswith(b"Tempo=120\nrest\n"), result.stdout)
 
 
 class StandardStreams(FolderTest):

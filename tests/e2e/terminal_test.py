@@ -29,7 +29,7 @@ class Terminal:
         # signal stops (the shell's own group would ignore it); the shell then
         # records the modes and brings it back with fg once the test says so.
         run = shlex.quote(f"echo $$ > pid; exec {command}")
-        script = (f"trap : INT; cd {shlex.quote(str(folder.path))}; stty -g > modes.before; "
+        script = (f"trap : INT; ulimit -c 0; cd {shlex.quote(str(folder.path))}; stty -g > modes.before; "
                   f"{'set -m; ' if job_control else ''}sh -c {run}; s=$?; "
                   "while [ $s = 148 ]; do stty -g > modes.stopped; "
                   "while [ ! -e resume ]; do sleep 0.05; done; rm resume; fg > /dev/null; s=$?; done; "
@@ -79,6 +79,113 @@ class Terminal:
 
     def close(self):
         subprocess.run(["tmux", "-L", self.socket, "kill-server"], capture_output=True)
+
+
+class Shell(Terminal):
+    """One tmux pane running an interactive shell with job control, driven by
+    typing command lines at its prompt, "$ "."""
+
+    def __init__(self, folder, columns=80, rows=25):
+        self.folder = folder
+        self.socket = f"tapemill-test-{os.getpid()}-{next(SERVERS)}"
+        self.size = rows
+        self.tmux("new-session", "-d", "-x", str(columns), "-y", str(rows), "-c", str(folder.path),
+                  "env", "PS1=$ ", "bash", "--norc", "--noprofile", "-i")
+        self.wait_for("$")
+        self.type("ulimit -c 0; stty -g > modes.before")
+
+    def type(self, line):
+        self.keys(line, literal=True)
+        self.keys("Enter")
+
+    def status(self, timeout=10):
+        """The status the test's last line recorded with `echo $? > status; stty -g > modes.after`."""
+        return super().status(timeout)
+
+
+class JobControl(FolderTest):
+    """Ctrl-Z, bg, fg and kill as a user of an interactive shell types them."""
+
+    def shell(self):
+        t = Shell(self.folder)
+        self.addCleanup(t.close)
+        return t
+
+    def program(self, *arguments):
+        return " ".join(shlex.quote(word) for word in [harness.PROGRAM] + list(arguments))
+
+    def assert_modes_restored(self):
+        self.assertEqual(self.folder.read("modes.after"), self.folder.read("modes.before"))
+
+    def copyright_of(self, midi):
+        self.assertEqual(midi[27:30], hex_bytes("00FF02"))
+        return midi[31:31 + midi[30]]
+
+    def test_kill_of_a_job_stopped_at_the_prompt_ends_it_at_once(self):
+        self.folder.write("SONG.REC", header())
+        t = self.shell()
+        # A shell of the job records the program's status: it outlives the SIGTERM by
+        # trapping it, which the program does not inherit (an ignored signal it would).
+        t.type("sh -c " + shlex.quote(f"trap : TERM; {self.program('SONG')}; echo $? > status"))
+        t.wait_for("Copyright:")
+        t.keys("ab", literal=True)
+        t.keys("C-z")
+        t.wait_for("Stopped")
+        t.type("kill %1; wait %1; stty -g > modes.after")
+        self.assertEqual(t.status(), 143)
+        self.assertFalse(self.folder.exists("SONG.MID"))
+        self.assert_modes_restored()
+
+    def test_a_conversion_stopped_and_continued_in_the_background_runs_to_its_end(self):
+        events = hex_bytes("903C40") + hex_bytes("3C40") * 2999
+        self.folder.write("PLAIN.REC", header() + events)
+        self.assertEqual(harness.run_detached(self.folder, ["PLAIN"]).returncode, 0)
+        os.mkfifo(self.folder.path / "SONG.REC")
+        writer = FifoWriter(self.folder.path / "SONG.REC", header() + events)  # then waits, the FIFO open
+        self.addCleanup(writer.close)
+        t = self.shell()
+        t.type(self.program("SONG"))
+        t.wait_for("Copyright:")
+        t.keys("Enter")
+        t.wait_for("Tempo=120")
+        t.keys("C-z")
+        t.wait_for("Stopped")
+        t.type("bg")
+        time.sleep(0.5)
+        writer.close()  # the end of the recording, which the run reads in the background
+        t.type("wait %1; echo $? > status; stty -g > modes.after")
+        self.assertEqual(t.status(), 0)
+        self.assertEqual(self.folder.read("SONG.MID"), self.folder.read("PLAIN.MID"))
+        self.assert_modes_restored()
+
+    def test_ctrl_z_stops_the_whole_job_and_fg_shows_the_line_again(self):
+        for job in [f"sh -c {shlex.quote(self.program('SONG'))}", self.program("SONG") + " | cat"]:
+            with self.subTest(job):
+                for name in ["status", "modes.after", "SONG.MID"]:
+                    if self.folder.exists(name):
+                        os.remove(self.folder.path / name)
+                self.folder.write("SONG.REC", header())
+                t = self.shell()
+                t.type(job)
+                t.wait_for("Copyright:")
+                t.keys("ab", literal=True)
+                t.keys("C-z")
+                t.wait_for("Stopped")  # the shell has the terminal back
+                t.type("fg > /dev/null; echo $? > status; stty -g > modes.after")
+                time.sleep(0.3)
+                # The prompt and the keys typed, again on a fresh line, and the editing goes on.
+                rows = t.rows()
+                self.assertEqual(rows[rows.index("$ fg > /dev/null; echo $? > status; stty -g > modes.after") + 1],
+                                 "Copyright:ab")
+                t.keys("BSpace")
+                t.keys("c", literal=True)
+                t.keys("Enter")
+                self.assertEqual(t.status(), 0)
+                self.assertEqual(self.copyright_of(self.folder.read("SONG.MID")), b"ac")
+                self.assertEqual([row for row in t.rows() if row.startswith("Copyright:")],
+                                 ["Copyright:ab", "Copyright:ac"])
+                self.assert_modes_restored()
+                t.close()
 
 
 class InTerminal(FolderTest):
@@ -195,6 +302,36 @@ class InTerminal(FolderTest):
                 self.assertEqual(self.copyright_of(self.folder.read("SONG.MID")), b"ac")
                 self.assert_modes_restored()
                 t.close()
+
+    def test_ctrl_z_where_no_stop_can_happen_leaves_the_line_raw(self):
+        # The shell in the pane runs the program in its own process group, the
+        # session's: orphaned, so the system discards its stop signals.
+        self.folder.write("SONG.REC", header())
+        t = self.start(["SONG"])
+        t.wait_for("Copyright:")
+        t.keys("ab", literal=True)
+        t.keys("C-z")
+        t.keys("c", literal=True)
+        t.keys("BSpace")
+        t.keys("d", literal=True)
+        t.keys("Enter")
+        self.assertEqual(t.status(), 0)
+        self.assertEqual(t.rows()[:3], ["SONG.REC => SONG.MID", "Copyright:abd", "Tempo=120"])
+        self.assertEqual(self.copyright_of(self.folder.read("SONG.MID")), b"abd")
+        self.assert_modes_restored()
+
+    def test_a_signal_that_means_a_fault_leaves_the_modes_as_they_were(self):
+        os.mkfifo(self.folder.path / "SONG.REC")
+        writer = FifoWriter(self.folder.path / "SONG.REC", header() + hex_bytes("903C40"),
+                            repeat=hex_bytes("3C40") * 65536)
+        self.addCleanup(writer.close)
+        t = self.start(["SONG"])
+        t.wait_for("Copyright:")
+        t.keys("Enter")
+        t.wait_for("Tempo=120")
+        os.kill(int(self.folder.read("pid")), signal.SIGABRT)
+        self.assertEqual(t.status(), 128 + signal.SIGABRT)
+        self.assert_modes_restored()
 
     def test_an_ending_signal_at_the_prompt_gives_the_modes_back(self):
         for number in [signal.SIGTERM, signal.SIGUSR1]:

@@ -9,7 +9,11 @@
 #include <functional>
 #include <string>
 
-enum class SystemCall { Open, Read, Write, Seek, Close, Unlink };
+enum class SystemCall {
+  Open, Read, Write, Seek, Close, Unlink,
+  Poll,       // the waits for a descriptor (POSIX)
+  Tcsetattr,  // setting the terminal's modes (POSIX)
+};
 
 enum class HostFault {
   AccessDenied,    // 5
@@ -17,6 +21,9 @@ enum class HostFault {
   DiskFull,        // 101
   WriteProtected,  // 150
   Unmapped,        // an error with no code of the program's: its own number
+  Interrupted,     // POSIX: EINTR, as a signal that the run goes on after gives
+  InterruptKey,    // POSIX: EINTR after the interrupt key is noted
+  KeyBeforeCall,   // POSIX: the key noted and the waits woken just before the call, which is made
 };
 
 // The `nth` call of `which` from now on (1 = the next) fails with `fault`.

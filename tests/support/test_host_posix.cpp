@@ -2,15 +2,21 @@
 #include "test_host.h"
 
 #include <fcntl.h>
+#include <poll.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <random>
 
+#include "platform/stop_requests.h"
 #include "platform/system_calls_posix.h"
+#include "platform/waiting_posix.h"
 
 namespace {
-constexpr int kCalls = 6;
+constexpr int kCalls = 8;
+constexpr int kInterruptKey = -1;   // EINTR, the key noted first
+constexpr int kKeyBeforeCall = -2;  // no failure: the key noted as its signal handler does
 int countdown[kCalls];
 int failWith[kCalls];
 
@@ -18,6 +24,15 @@ bool ShouldFail(SystemCall which) {
   int& left = countdown[static_cast<int>(which)];
   if (left == 0 || --left > 0) return false;
   errno = failWith[static_cast<int>(which)];
+  if (errno == kKeyBeforeCall) {
+    RequestInterrupt();
+    WakeWaits();
+    return false;
+  }
+  if (errno == kInterruptKey) {
+    RequestInterrupt();
+    errno = EINTR;
+  }
   return true;
 }
 
@@ -28,6 +43,9 @@ int ErrorOf(HostFault fault) {
     case HostFault::DiskFull: return ENOSPC;
     case HostFault::WriteProtected: return EROFS;
     case HostFault::Unmapped: return ESPIPE;
+    case HostFault::Interrupted: return EINTR;
+    case HostFault::InterruptKey: return kInterruptKey;
+    case HostFault::KeyBeforeCall: return kKeyBeforeCall;
   }
   return EINVAL;
 }
@@ -141,3 +159,9 @@ int SysFstat(int fd, struct stat* info) {
 int SysStat(const char* path, struct stat* info) { return stat(path, info); }
 int SysLstat(const char* path, struct stat* info) { return lstat(path, info); }
 int SysAccess(const char* path, int mode) { return access(path, mode); }
+int SysPoll(struct pollfd* fds, unsigned long count, int timeoutMs) {
+  return ShouldFail(SystemCall::Poll) ? -1 : poll(fds, static_cast<nfds_t>(count), timeoutMs);
+}
+int SysTcsetattr(int fd, int actions, const struct termios* modes) {
+  return ShouldFail(SystemCall::Tcsetattr) ? -1 : tcsetattr(fd, actions, modes);
+}

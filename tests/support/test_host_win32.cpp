@@ -6,7 +6,7 @@
 #include "platform/system_calls_win32.h"
 
 namespace {
-constexpr int kCalls = 6;
+constexpr int kCalls = 8;
 int countdown[kCalls];
 HostFault failWith[kCalls];
 
@@ -17,6 +17,9 @@ DWORD ErrorOf(HostFault fault, SystemCall which) {
     case HostFault::DiskFull: return ERROR_DISK_FULL;
     case HostFault::WriteProtected: return ERROR_WRITE_PROTECT;
     case HostFault::Unmapped: return ERROR_SEEK;
+    case HostFault::Interrupted:
+    case HostFault::KeyBeforeCall:
+    case HostFault::InterruptKey: return ERROR_OPERATION_ABORTED;  // no interrupted calls on this host
   }
   return ERROR_INVALID_FUNCTION;
 }
