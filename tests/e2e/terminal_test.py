@@ -171,12 +171,14 @@ class JobControl(FolderTest):
                 t.keys("ab", literal=True)
                 t.keys("C-z")
                 t.wait_for("Stopped")  # the shell has the terminal back
-                t.type("fg > /dev/null; echo $? > status; stty -g > modes.after")
-                time.sleep(0.3)
+                fg = "fg > /dev/null; echo $? > status; stty -g > modes.after"
+                t.type(fg)
                 # The prompt and the keys typed, again on a fresh line, and the editing goes on.
+                deadline = time.time() + 10
+                while time.time() < deadline and t.rows()[t.rows().index("$ " + fg) + 1] != "Copyright:ab":
+                    time.sleep(0.05)
                 rows = t.rows()
-                self.assertEqual(rows[rows.index("$ fg > /dev/null; echo $? > status; stty -g > modes.after") + 1],
-                                 "Copyright:ab")
+                self.assertEqual(rows[rows.index("$ " + fg) + 1], "Copyright:ab")
                 t.keys("BSpace")
                 t.keys("c", literal=True)
                 t.keys("Enter")
