@@ -93,6 +93,30 @@ def random_block(seed):
     return bytes(out[:BLOCK])
 
 
+def periodic_chunk(seed):
+    """4096 steps of a regular pattern: a three-note chord under running
+    status, a timing record, its three note-offs, a timing record; a
+    controller and a pitch bend every 64 steps, a 45-byte system-exclusive
+    message every 1024."""
+    rng = random.Random(seed)
+    out = bytearray()
+    for step in range(4096):
+        if step % 1024 == 0:
+            out.extend(bytes([0xF0, 0x43, 0x10]) + bytes(rng.randrange(128) for _ in range(42)) + b"\xf7")
+        if step % 64 == 0:
+            out.extend((0xB0, 0x07, rng.randrange(128), 0xE0, 0, rng.randrange(128)))
+        chord = [rng.randrange(36, 84) + interval for interval in (0, 4, 7)]
+        out.append(0x90)
+        for note in chord:
+            out.extend((note, rng.randrange(40, 120)))
+        out.extend((0xF8, rng.choice((1, 2, 3, 6))))
+        out.append(0x80)
+        for note in chord:
+            out.extend((note, 0x40))
+        out.extend((0xF8, rng.choice((1, 2, 3, 6))))
+    return bytes(out)
+
+
 def damaged(block, seed):
     """About one byte in 50 overwritten with a random byte."""
     rng = random.Random(seed)
@@ -111,7 +135,12 @@ KINDS = {
 
 
 def write_recording(path, mebibytes, kind="dense"):
-    blocks = [KINDS[kind](seed) for seed in range(4)]
+    if kind == "periodic":
+        chunk = periodic_chunk(0)
+        stream = (chunk * (mebibytes * BLOCK // len(chunk) + 1))[:mebibytes * BLOCK]
+        blocks = [stream[i:i + BLOCK] for i in range(0, len(stream), BLOCK)]
+    else:
+        blocks = [KINDS[kind](seed) for seed in range(4)]
     with open(path, "wb") as f:
         # A note first, so the timing records count from the start; the
         # closing F7 and F8 00 end the stream whatever the damage left open.
