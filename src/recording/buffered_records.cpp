@@ -44,10 +44,10 @@ inline uint32_t LoadTwoBytes(const uint8_t* in) { return uint32_t{in[0]} | uint3
 // The usual loop's locals: the delay, the running status as it stands in an
 // event's second byte, and how far a data byte under it moves either buffer.
 struct UsualState {
-  uint32_t pending;    // below kOneByteDeltas
-  uint32_t statusBits; // the running status << 8
-  size_t inStep;       // data bytes of the running status
-  size_t outStep;      // delta, status and those data bytes
+  uint32_t pending;     // below kOneByteDeltas
+  uint32_t statusBits;  // the running status << 8
+  size_t inStep;        // data bytes of the running status
+  size_t outStep;       // delta, status and those data bytes
 };
 
 // One record of the usual loop; false when it is left to the general step.
