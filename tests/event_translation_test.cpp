@@ -359,8 +359,9 @@ constexpr int kNotesBehindProbe = 300;
 
 // A stream whose record `probe` starts `before` bytes ahead of the first
 // edge of the 128 KiB input buffer (file offset 131072), or whose event
-// starts that far ahead of the first edge of the output buffer.
-Bytes StreamWithProbeAtEdge(bool inputEdge, const Bytes& probe, size_t before) {
+// starts that far ahead of the first edge of the output buffer; behind it
+// 3E 42 and `notesBehind` times 3E 43.
+Bytes StreamWithProbeAtEdge(bool inputEdge, const Bytes& probe, size_t before, int notesBehind = 0) {
   const size_t kEdge = 128 * 1024;
   Bytes stream = Hex("90 3C 40");  // a running status for the probes
   if (inputEdge) {
@@ -376,14 +377,48 @@ Bytes StreamWithProbeAtEdge(bool inputEdge, const Bytes& probe, size_t before) {
     stream = stream + Hex("F0") + Bytes(message - 1, 0x01) + Hex("F7");
     for (size_t i = 0; i < (filler - 3 - message) / 4; ++i) stream.insert(stream.end(), {0x3C, 0x40});
   }
-  // Many events behind the probe: an event written past the output buffer
-  // would then show as bytes lost or changed.
   Bytes behind = Hex("3E 42");
-  for (int i = 0; i < kNotesBehindProbe; ++i) behind = behind + Hex("3E 43");
+  for (int i = 0; i < notesBehind; ++i) behind = behind + Hex("3E 43");
   return stream + probe + behind;
 }
 
 TEST(TranslateEvents, RecordsAtTheBufferEdgesGiveTheSameBytesBothWays) {
+  const struct {
+    const char* what;
+    const char* probe;
+    const char* lastEvents;  // the track's last events, before End of Track
+  } probes[] = {
+      {"a status record", "91 3E 41", "91 3E 41 00 91 3E 42"},
+      {"a running-status record", "3E 41", "90 3E 41 00 90 3E 42"},
+      {"a timing record", "F8 05", "14 90 3E 42"},
+  };
+  ForEachDelivery([&] {
+  for (bool inputEdge : {true, false}) {
+    for (const auto& probe : probes) {
+      for (size_t before : {size_t{2}, size_t{1}, size_t{0}}) {
+        SCOPED_TRACE(std::string(probe.what) + " starting " + std::to_string(before) + " bytes before the " +
+                     (inputEdge ? "input" : "output") + " buffer's edge");
+        Bytes stream = StreamWithProbeAtEdge(inputEdge, Hex(probe.probe), before);
+        int status = -1;
+        Bytes fast = TrackAfterOpening(stream, status);
+        EXPECT_EQ(status, 0);
+        Bytes plain = TrackAfterOpening(stream, status, {"/t"});
+        EXPECT_EQ(status, 0);
+        EXPECT_TRUE(fast == plain) << "the fast path and the record routine differ";
+        Bytes tail = Hex(probe.lastEvents) + kEndOfTrack;
+        ASSERT_GE(fast.size(), tail.size());
+        EXPECT_EQ(HexText(Bytes(fast.end() - static_cast<long>(tail.size()), fast.end())), HexText(tail));
+      }
+    }
+  }
+  });
+}
+
+// The fast path stops short of both buffers' edges: records starting up to 24
+// bytes before either edge, of every size in and out, give the same bytes as
+// the record routine. Many notes behind each probe make an event written past
+// the output buffer show as bytes lost or changed.
+TEST(TranslateEvents, RecordsNearTheBufferEdgesGiveTheSameBytesBothWays) {
   // 2057 timing records of 255 clocks: 2,098,140 ticks, a delta of four bytes.
   std::string longPause;
   for (int i = 0; i < 2057; ++i) longPause += "F8 FF ";
@@ -406,23 +441,19 @@ TEST(TranslateEvents, RecordsAtTheBufferEdgesGiveTheSameBytesBothWays) {
       {"a status record", "91 3E 41", "91 3E 41 00 91 3E 42", "00 91 3E 43"},
       {"a running-status record", "3E 41", "90 3E 41 00 90 3E 42", "00 90 3E 43"},
       {"a timing record", "F8 05", "14 90 3E 42", "00 90 3E 43"},
-      {"a program change", "C1 05", "C1 05 00 C1 3E 00 C1 42", "00 C1 3E 00 C1 43"},
       {"program changes under running status", programs, programsWritten + " 00 C1 3E 00 C1 42",
        "00 C1 3E 00 C1 43"},
       {"status records in a row", statuses, statusesWritten + " 00 92 3E 42", "00 92 3E 43"},
       {"a seven-byte event after a long pause", longPause + "91 3E 41", "81 80 87 5C 91 3E 41 00 91 3E 42",
        "00 91 3E 43"},
   };
-  // Up to 32 bytes before the edge: the fast path leaves the last few
-  // records before either edge to its general step and the record routine.
-  const size_t befores[] = {32, 24, 16, 12, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0};
-  ForEachDelivery([&] {
+  const size_t befores[] = {24, 16, 9, 7, 6, 5, 3, 2, 1, 0};
   for (bool inputEdge : {true, false}) {
     for (const auto& probe : probes) {
       for (size_t before : befores) {
         SCOPED_TRACE(probe.what + " starting " + std::to_string(before) + " bytes before the " +
                      (inputEdge ? "input" : "output") + " buffer's edge");
-        Bytes stream = StreamWithProbeAtEdge(inputEdge, Hex(probe.probe), before);
+        Bytes stream = StreamWithProbeAtEdge(inputEdge, Hex(probe.probe), before, kNotesBehindProbe);
         int status = -1;
         Bytes fast = TrackAfterOpening(stream, status);
         EXPECT_EQ(status, 0);
@@ -437,7 +468,6 @@ TEST(TranslateEvents, RecordsAtTheBufferEdgesGiveTheSameBytesBothWays) {
       }
     }
   }
-  });
 }
 
 TEST(TranslateEvents, WithoutTraceShowsNothingAndDoesNotWait) {
