@@ -23,7 +23,7 @@ sanitize: deps
 
 bench: build
 	tools/install-test-deps time
-	/usr/bin/python3 bench/bench.py build/release/tapemill
+	/usr/bin/python3 bench/bench.py build/release/tapemill $(BENCH_ARGS)
 
 FUZZ_SECONDS ?= 60
 fuzz:

@@ -62,6 +62,9 @@ TEST(TranslateEvents, WritesEachKindOfRecord) {
       {"after a note-on the count is used", "90 3C 40 F8 01 80 3C 00", "00 90 3C 40 04 80 3C 00"},
       {"a note-off is a note too", "80 3C 00 F8 01 90 3C 40", "00 80 3C 00 04 90 3C 40"},
       {"lead-in between controls", "B0 07 64 F8 01 B0 07 65", "00 B0 07 64 10 B0 07 65"},
+      {"a lead-in under running status", "B0 07 64 F8 01 07 65 F8 02 07 66 F8 03 07 67 F8 04 07 68",
+       "00 B0 07 64 10 B0 07 65 10 B0 07 66 10 B0 07 67 10 B0 07 68"},
+      {"key pressure is not a note", "A0 3C 10 F8 01 90 3C 40", "00 A0 3C 10 10 90 3C 40"},
       {"timing records add up", "90 3C 40 F8 10 F8 20 80 3C 00", "00 90 3C 40 81 40 80 3C 00"},
       {"running status is written out", "90 3C 40 3E 40", "00 90 3C 40 00 90 3E 40"},
       {"running status survives system exclusive", "90 3C 40 F0 43 F7 3E 40",
@@ -105,6 +108,59 @@ TEST(TranslateEvents, WritesEachKindOfRecord) {
       }
     }
   });
+}
+
+// Streams that start in the usual state of a performance (a note seen, a
+// running status, no delay) and then leave it and come back: a delay reaching
+// 128 ticks, which needs two delta bytes (delays are whole clocks of 4 ticks,
+// so 124 is the longest of one byte), the counts 0 and 80 and more, status
+// changes, system bytes. Each runs with one more note in front, which moves
+// the records by one in the pairs the fast path takes together, and with and
+// without many notes behind, so that the records lie in the middle of the
+// fast path's slice or at its end.
+TEST(TranslateEvents, LeavesAndReentersTheUsualStateOfAPerformance) {
+  const StreamCase cases[] = {
+      {"a delay of 124 ticks", "F8 1F 3C 41", "7C 90 3C 41"},
+      {"a delay reaching 128 ticks", "F8 20 3C 41", "81 00 90 3C 41"},
+      {"124 ticks over two records", "F8 1E F8 01 3C 41", "7C 90 3C 41"},
+      {"128 ticks over two records", "F8 1F F8 01 3C 41", "81 00 90 3C 41"},
+      {"counts of 80 and more", "F8 80 3C 41 F8 FF 3C 42", "84 00 90 3C 41 87 7C 90 3C 42"},
+      {"a long pause, then short delays again", "F8 FF F8 FF 3C 41 F8 01 3C 42 F8 1F 3C 43",
+       "8F 78 90 3C 41 04 90 3C 42 7C 90 3C 43"},
+      {"F8 00 ends the stream", "F8 02 3C 41 F8 00 3C 42", "08 90 3C 41"},
+      {"status changes of every kind", "B1 07 64 3C 41 C2 05 06 D3 10 11 E4 00 40 01 02 A5 3C 10 80 3C 00",
+       "00 B1 07 64 00 B1 3C 41 00 C2 05 00 C2 06 00 D3 10 00 D3 11 00 E4 00 40 00 E4 01 02 00 A5 3C 10"
+       " 00 80 3C 00"},
+      {"timing between one-byte events", "C0 05 F8 01 06 F8 02 07 F8 1F 08", "00 C0 05 04 C0 06 08 C0 07 7C C0 08"},
+      {"system bytes in between", "3C 41 FE 3C 42 F2 01 02 3C 43 F1 3C 44 F0 43 F7 3C 45 F3 01 3C 46",
+       "00 90 3C 41 00 90 3C 42 00 90 3C 43 00 90 3C 44 00 F0 02 43 F7 00 90 3C 45 00 90 3C 46"},
+      {"the General MIDI pause", "F8 01 F0 7E 7F 09 01 F7 3C 41", "04 F0 05 7E 7F 09 01 F7 10 90 3C 41"},
+      {"high bytes in data positions", "3C F8 F8 01 91 F0 F7 3C 41", "00 90 3C F8 04 91 F0 F7 00 91 3C 41"},
+  };
+  std::string behind = "92 3C 41";
+  std::string written = "00 92 3C 41";
+  for (int i = 0; i < 64; ++i) {
+    behind += " 3C 41";
+    written += " 00 92 3C 41";
+  }
+  for (const StreamCase& c : cases) {
+    const bool ends = std::string(c.what) == "F8 00 ends the stream";
+    for (bool oneMore : {false, true}) {
+      for (bool notesBehind : {false, true}) {
+        for (const auto& extra : kWithAndWithoutTrace) {
+          SCOPED_TRACE(std::string(c.what) + (oneMore ? ", one more note in front" : "") +
+                       (notesBehind ? ", notes behind" : "") + (extra.empty() ? "" : ", with trace"));
+          const std::string front = oneMore ? "90 3C 40 3E 40 " : "90 3C 40 ";
+          int status = -1;
+          Bytes track = TrackAfterOpening(Hex(front + c.stream + (notesBehind ? " " + behind : "")), status, extra);
+          EXPECT_EQ(status, 0);
+          Bytes expected = Hex(oneMore ? "00 90 3C 40 00 90 3E 40" : "00 90 3C 40") + Hex(c.track);
+          if (notesBehind && !ends) expected = expected + Hex(written);
+          EXPECT_EQ(HexText(track), HexText(expected + kEndOfTrack));
+        }
+      }
+    }
+  }
 }
 
 TEST(TranslateEvents, WritesSystemExclusiveOfAnyLengthWhole) {
@@ -299,10 +355,13 @@ TEST(TranslateEvents, TracesEveryRecordAndWaitsAfterEach) {
   });
 }
 
+constexpr int kNotesBehindProbe = 300;
+
 // A stream whose record `probe` starts `before` bytes ahead of the first
 // edge of the 128 KiB input buffer (file offset 131072), or whose event
-// starts that far ahead of the first edge of the output buffer.
-Bytes StreamWithProbeAtEdge(bool inputEdge, const Bytes& probe, size_t before) {
+// starts that far ahead of the first edge of the output buffer; behind it
+// 3E 42 and `notesBehind` times 3E 43.
+Bytes StreamWithProbeAtEdge(bool inputEdge, const Bytes& probe, size_t before, int notesBehind = 0) {
   const size_t kEdge = 128 * 1024;
   Bytes stream = Hex("90 3C 40");  // a running status for the probes
   if (inputEdge) {
@@ -318,7 +377,9 @@ Bytes StreamWithProbeAtEdge(bool inputEdge, const Bytes& probe, size_t before) {
     stream = stream + Hex("F0") + Bytes(message - 1, 0x01) + Hex("F7");
     for (size_t i = 0; i < (filler - 3 - message) / 4; ++i) stream.insert(stream.end(), {0x3C, 0x40});
   }
-  return stream + probe + Hex("3E 42");
+  Bytes behind = Hex("3E 42");
+  for (int i = 0; i < notesBehind; ++i) behind = behind + Hex("3E 43");
+  return stream + probe + behind;
 }
 
 TEST(TranslateEvents, RecordsAtTheBufferEdgesGiveTheSameBytesBothWays) {
@@ -351,6 +412,62 @@ TEST(TranslateEvents, RecordsAtTheBufferEdgesGiveTheSameBytesBothWays) {
     }
   }
   });
+}
+
+// The fast path stops short of both buffers' edges: records starting up to 24
+// bytes before either edge, of every size in and out, give the same bytes as
+// the record routine. Many notes behind each probe make an event written past
+// the output buffer show as bytes lost or changed.
+TEST(TranslateEvents, RecordsNearTheBufferEdgesGiveTheSameBytesBothWays) {
+  // 2057 timing records of 255 clocks: 2,098,140 ticks, a delta of four bytes.
+  std::string longPause;
+  for (int i = 0; i < 2057; ++i) longPause += "F8 FF ";
+  // Data bytes under a program change: three bytes out for each byte in.
+  std::string programs = "C1 05";
+  std::string programsWritten = "C1 05";
+  for (int i = 0; i < 64; ++i) {
+    programs += " 06";
+    programsWritten += " 00 C1 06";
+  }
+  // Status records one after another: three bytes in for each event.
+  const std::string statuses = "91 3E 41 92 3E 42 91 3E 43 92 3E 44 91 3E 45 92 3E 46";
+  const std::string statusesWritten = "91 3E 41 00 92 3E 42 00 91 3E 43 00 92 3E 44 00 91 3E 45 00 92 3E 46";
+  const struct {
+    std::string what;
+    std::string probe;
+    std::string lastEvents;  // the events of the probe and the 3E 42 behind it
+    const char* noteBehind;  // how each 3E 43 behind them is written
+  } probes[] = {
+      {"a status record", "91 3E 41", "91 3E 41 00 91 3E 42", "00 91 3E 43"},
+      {"a running-status record", "3E 41", "90 3E 41 00 90 3E 42", "00 90 3E 43"},
+      {"a timing record", "F8 05", "14 90 3E 42", "00 90 3E 43"},
+      {"program changes under running status", programs, programsWritten + " 00 C1 3E 00 C1 42",
+       "00 C1 3E 00 C1 43"},
+      {"status records in a row", statuses, statusesWritten + " 00 92 3E 42", "00 92 3E 43"},
+      {"a seven-byte event after a long pause", longPause + "91 3E 41", "81 80 87 5C 91 3E 41 00 91 3E 42",
+       "00 91 3E 43"},
+  };
+  const size_t befores[] = {24, 16, 9, 7, 6, 5, 3, 2, 1, 0};
+  for (bool inputEdge : {true, false}) {
+    for (const auto& probe : probes) {
+      for (size_t before : befores) {
+        SCOPED_TRACE(probe.what + " starting " + std::to_string(before) + " bytes before the " +
+                     (inputEdge ? "input" : "output") + " buffer's edge");
+        Bytes stream = StreamWithProbeAtEdge(inputEdge, Hex(probe.probe), before, kNotesBehindProbe);
+        int status = -1;
+        Bytes fast = TrackAfterOpening(stream, status);
+        EXPECT_EQ(status, 0);
+        Bytes plain = TrackAfterOpening(stream, status, {"/t"});
+        EXPECT_EQ(status, 0);
+        EXPECT_TRUE(fast == plain) << "the fast path and the record routine differ";
+        Bytes tail = Hex(probe.lastEvents);
+        for (int i = 0; i < kNotesBehindProbe; ++i) tail = tail + Hex(probe.noteBehind);
+        tail = tail + kEndOfTrack;
+        ASSERT_GE(fast.size(), tail.size());
+        EXPECT_EQ(HexText(Bytes(fast.end() - static_cast<long>(tail.size()), fast.end())), HexText(tail));
+      }
+    }
+  }
 }
 
 TEST(TranslateEvents, WithoutTraceShowsNothingAndDoesNotWait) {

@@ -23,7 +23,7 @@ struct ByteFile {
   int64_t bufferStart;  // the file offset of buffer[0]
   int64_t sizeLimit;    // writing: the file may not grow past this size
   int pendingError;     // a read error met by the end-of-file test, reported by the next read
-  unsigned char buffer[kByteFileBufferSize];
+  alignas(64) unsigned char buffer[kByteFileBufferSize];  // on a cache line: reads into a buffer off one ran several times slower
 };
 
 // Puts `file` into its closed state.
