@@ -124,11 +124,9 @@ bool ReplaceLink(const std::wstring& made, const std::wstring& name) {
   if (SysMoveFile(made.c_str(), name.c_str())) return true;
   lastError = GetLastError();
   const DWORD attributes = GetFileAttributesW(name.c_str());
-  if (IsLink(attributes) && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 && SysRemoveDirectory(name.c_str()) &&
-      SysMoveFile(made.c_str(), name.c_str())) {
-    return true;
-  }
-  if (GetLastError() != ERROR_SUCCESS) lastError = GetLastError();
+  if (!IsLink(attributes) || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return false;
+  if (SysRemoveDirectory(name.c_str()) && SysMoveFile(made.c_str(), name.c_str())) return true;
+  lastError = GetLastError();
   return false;
 }
 
