@@ -103,7 +103,6 @@ void ClearSystemCallFaults() {
   cancels.clear();
 }
 
-<<<<<<< HEAD
 int HostErrorOf(HostFault fault, SystemCall which) { return static_cast<int>(ErrorOf(fault, which)); }
 
 int HostErrorOf(HostCondition condition) {
@@ -118,14 +117,12 @@ int HostErrorOf(HostCondition condition) {
   return 0;
 }
 
-int UnmappedFaultCode() { return ERROR_SEEK; }
-=======
+
 void CancelSystemCall(SystemCall which, int nth, DWORD event, DWORD partWritten) {
   cancels.push_back({which, nth + callsSinceSet[static_cast<int>(which)], event, partWritten});
 }
 
 int UnmappedFaultCode() { return ERROR_NOT_SUPPORTED; }
->>>>>>> 3794337 (Windows: the console at any size and scrolled, Windows' own names and codes, control events in blocked writes)
 // Windows says ERROR_INVALID_NAME or ERROR_FILENAME_EXCED_RANGE, Wine passes on its host's answer.
 int NameTooLongCode() { return 0; }
 
