@@ -39,33 +39,35 @@ inline IoDirection DirectionOf(const ByteFile& file) {
 
 // Writes the buffered bytes, those that fit the size limit; 0 when done, else
 // the error code. A write that stops short is continued, so a full disk shows
-// as the error that follows.
+// as the error that follows. What went out leaves the buffer at once, so that
+// a stop acted on inside a write flushes only the rest.
 int WritePending(ByteFile& file) {
   size_t allowed = file.end;
   if (file.bufferStart + static_cast<int64_t>(allowed) > file.sizeLimit) {
     allowed = file.sizeLimit > file.bufferStart ? static_cast<size_t>(file.sizeLimit - file.bufferStart) : 0;
   }
-  size_t done = 0;
   int code = 0;
-  while (done < allowed) {
-    ptrdiff_t count = HostWrite(file.host, file.buffer + done, allowed - done);
+  while (allowed > 0) {
+    ptrdiff_t count = HostWrite(file.host, file.buffer, allowed);
     if (count <= 0) {
       // A write that takes nothing is a full disk with no error of the host's.
       const FailureCause cause = count == 0 ? FailureCause::Unknown : FailureCause::HostError;
       code = count == 0 ? kWriteIncomplete : ErrorCodeFor(LastHostError(), IoDirection::Writing, nullptr);
-      NoteFailure(cause, file.name.c_str(), file.bufferStart + static_cast<int64_t>(done), LastHostError());
+      NoteFailure(cause, file.name.c_str(), file.bufferStart, LastHostError());
       break;
     }
-    done += static_cast<size_t>(count);
+    const size_t done = static_cast<size_t>(count);
+    file.end -= done;
+    if (file.end > 0) std::memmove(file.buffer, file.buffer + done, file.end);
+    file.bufferStart += count;
+    allowed -= done;
   }
-  const int64_t written = file.bufferStart + static_cast<int64_t>(done);
-  if (code == 0 && allowed < file.end) {
+  if (code == 0 && file.end > 0) {
     code = kWriteIncomplete;
     NoteFailure(FailureCause::SizeLimit, file.name.c_str(), file.sizeLimit, 0);
   }
   // After a failure the rest is dropped: the file keeps exactly what fitted,
   // and no later attempt writes behind the reported failure.
-  file.bufferStart = written;
   file.end = 0;
   return code;
 }

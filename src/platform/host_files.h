@@ -15,7 +15,8 @@ constexpr HostFile kNoHostFile = -1;
 
 // Open for reading only; create for writing; kNoHostFile on failure. On
 // POSIX systems the create makes a new file and fails where anything stands
-// under the name; on Windows it truncates an existing file.
+// under the name; on Windows it also makes a new file, putting it in the place
+// of a link that stands there (the erase leaves links to it).
 HostFile HostOpenForReading(const char* name);
 HostFile HostCreate(const char* name);
 // True when something that is not a directory stands under `name`, to be
@@ -43,6 +44,11 @@ bool HostCanOpenForReading(const char* name);
 // "A.rec" are two names.
 bool HostNameExists(const char* name);
 
+// True when the system takes `name` for a device, not a file (on Windows CON,
+// NUL, COM1 and the like, in any folder and with any extension): such a name
+// is never opened, neither as the recording nor as the output.
+bool HostNamesDevice(const char* name);
+
 // Where the file-name part of a path starts: after its directories.
 size_t FileNamePartStart(const char* name);
 
@@ -55,6 +61,10 @@ size_t HostErrorText(int hostError, char* out, size_t capacity);
 
 // True for the host's errors of a full disk.
 bool HostDiskFull(int hostError);
+
+// The program's code for a host error that has none of its own (Windows'
+// errors from 100 on that no table entry names).
+constexpr int kOtherHostError = 107;
 
 // The program's error code for a host error met at `name` (or null).
 int ErrorCodeFor(int hostError, IoDirection direction, const char* name);

@@ -205,6 +205,8 @@ bool HostNameExists(const char* name) {
   return lstat(name, &info) == 0;
 }
 
+bool HostNamesDevice(const char*) { return false; }  // devices are files like any other here
+
 size_t FileNamePartStart(const char* name) {
   const char* slash = std::strrchr(name, '/');
   return slash == nullptr ? 0 : static_cast<size_t>(slash - name) + 1;

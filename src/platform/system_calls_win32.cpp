@@ -1,8 +1,8 @@
 // The real Windows file calls behind the byte files.
 #include "platform/system_calls_win32.h"
 
-HANDLE SysCreateFile(const wchar_t* name, DWORD access, DWORD share, DWORD disposition) {
-  return CreateFileW(name, access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+HANDLE SysCreateFile(const wchar_t* name, DWORD access, DWORD share, DWORD disposition, DWORD flags) {
+  return CreateFileW(name, access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL | flags, nullptr);
 }
 BOOL SysReadFile(HANDLE file, void* buffer, DWORD count, DWORD* done) {
   return ReadFile(file, buffer, count, done, nullptr);
@@ -18,3 +18,5 @@ BOOL SysSetFilePointer(HANDLE file, int64_t offset) {
 BOOL SysCloseHandle(HANDLE file) { return CloseHandle(file); }
 BOOL SysDeleteFile(const wchar_t* name) { return DeleteFileW(name); }
 DWORD SysGetFileType(HANDLE file) { return GetFileType(file); }
+BOOL SysRemoveDirectory(const wchar_t* name) { return RemoveDirectoryW(name); }
+BOOL SysMoveFile(const wchar_t* from, const wchar_t* to) { return MoveFileExW(from, to, MOVEFILE_REPLACE_EXISTING); }

@@ -1,22 +1,28 @@
 // The Windows console's device: the screen and keyboard are the console itself
 // (CONIN$ and CONOUT$), so redirecting the standard streams changes neither.
-// Row 25 of the screen is the bottom row of the console window; the cursor
-// wraps after column 80 also in a wider window (the console's own wrap is off
-// while the run lasts). Text is written as UTF-16; cursor moves go through the
-// console API. A line is read from key events: characters arrive as UTF-16
-// and are kept as UTF-8, Backspace, Esc and Enter edit as on a terminal,
-// Ctrl-C is a key while a line is read (and a control event otherwise), other
-// keys without a character are ignored. The console's modes are put back on
-// every way out.
+// Row 25 of the screen is the bottom row of the console window, and a window
+// scrolled away from the cursor (down past the end of the text, or up) is
+// brought back so that the cursor stands on its bottom row. The cursor wraps
+// after column 80 also in a wider window; in a narrower one a row also breaks
+// at the window's right edge, as a terminal wraps there, and a move past that
+// edge stops at it (the console's own wrap is off while the run lasts). Text
+// is written as UTF-16, a character taking one console cell for each of its
+// UTF-16 units (two for a wide one); cursor moves go through the console API.
+// A line is read from key events: characters arrive as UTF-16 and are kept as
+// UTF-8, Backspace, Esc and Enter edit as on a terminal, Ctrl-C is a key
+// while a line is read (and a control event otherwise), other keys without a
+// character are ignored. The console's modes are put back on every way out.
 //
 // Without a console, text goes to standard output (in the shared console's
 // stream form, line ends as CR LF) and lines come from standard input.
 #include <windows.h>
 
 #include <cstring>
+#include <string>
 
 #include "platform/console.h"
 #include "platform/console_device.h"
+#include "platform/display_width.h"
 #include "platform/failure.h"
 #include "platform/host_files.h"
 #include "platform/process_win32.h"
@@ -39,6 +45,15 @@ struct WindowsDevice {
   char inBytes[4096];      // standard input, read ahead
   size_t inNext;
   size_t inEnd;
+  SHORT width;             // the console's columns, where its rows end
+  SHORT column;            // cells on the console's current row since it began, 0 to width
+  int breaks;              // rows begun since the line's characters were first kept
+  struct Shown {
+    SHORT column;          // where a character of the line being typed starts
+    int breaks;            // on which row, counted as `breaks`
+    SHORT cells;
+  } shown[512];            // the line's characters, for the erase
+  size_t shownCount;
 };
 
 WindowsDevice device;
@@ -50,6 +65,23 @@ WindowsDevice device;
               static_cast<int>(error));
   FailRun(ErrorCodeFor(static_cast<int>(error), direction, nullptr),
           direction == IoDirection::Writing ? FailStep::ConsoleWrite : FailStep::ConsoleRead);
+}
+
+// A console write the control handler cancelled is a stop, or, when the run
+// has taken the stop already, is made again; any other failure ends the run.
+void WriteFailed(DWORD error) {
+  if (error != ERROR_OPERATION_ABORTED) FailConsole(error, IoDirection::Writing);
+  ActOnStopRequests();
+}
+
+void WriteWide(const wchar_t* text, size_t length) {
+  for (size_t done = 0; done < length;) {
+    DWORD count = 0;
+    if (!WriteConsoleW(device.out, text + done, static_cast<DWORD>(length - done), &count, nullptr)) {
+      WriteFailed(GetLastError());
+    }
+    done += count;
+  }
 }
 
 HANDLE OpenDevice(const wchar_t* name) {
@@ -69,6 +101,40 @@ CONSOLE_SCREEN_BUFFER_INFO BufferInfo() {
 
 void SetCursor(SHORT column, SHORT row) {
   if (!SetConsoleCursorPosition(device.out, COORD{column, row})) FailConsole(GetLastError(), IoDirection::Writing);
+}
+
+// Learns the console's width, and brings the window back to the cursor when
+// it has been scrolled away (down past the end of the text, or up into what
+// went before): the cursor then stands on the window's bottom row, which is
+// the screen's row 25. A window that cannot be moved stays where it is; the
+// run goes on as in a console without room above the cursor.
+CONSOLE_SCREEN_BUFFER_INFO FollowWindow() {
+  CONSOLE_SCREEN_BUFFER_INFO info = BufferInfo();
+  device.width = info.dwSize.X > 0 ? info.dwSize.X : 1;
+  const SHORT height = static_cast<SHORT>(info.srWindow.Bottom - info.srWindow.Top);
+  const SHORT cursor = info.dwCursorPosition.Y;
+  SHORT top = static_cast<SHORT>(cursor - height);
+  if (top < 0) top = 0;
+  const bool away = cursor < info.srWindow.Top || cursor > info.srWindow.Bottom || top < info.srWindow.Top;
+  if (top != info.srWindow.Top && away) {
+    const SMALL_RECT window = {info.srWindow.Left, top, info.srWindow.Right, static_cast<SHORT>(top + height)};
+    if (SetConsoleWindowInfo(device.out, TRUE, &window)) info.srWindow = window;
+  }
+  return info;
+}
+
+// The console cells a character takes: one for each UTF-16 unit, two for a
+// wide one.
+SHORT ConsoleCells(const char* bytes, size_t length) {
+  if (length == 4) return 2;
+  return DisplayWidth(Character{{bytes[0], length > 1 ? bytes[1] : '\0', length > 2 ? bytes[2] : '\0'},
+                                static_cast<uint8_t>(length)}) == 2 ? 2 : 1;
+}
+
+// Notes where a character of the line starts, for the erase.
+void KeepShown(SHORT cells) {
+  if (device.shownCount == sizeof device.shown / sizeof device.shown[0]) return;
+  device.shown[device.shownCount++] = {device.column, device.breaks, cells};
 }
 
 // Keeps a character typed, as UTF-8, for the line editor to take byte by byte.
@@ -115,22 +181,20 @@ void ReadKey() {
     const KEY_EVENT_RECORD& key = record.Event.KeyEvent;
     const wchar_t unit = key.uChar.UnicodeChar;
     if (key.wVirtualKeyCode == VK_RETURN) {
+      device.highSurrogate = 0;
       KeepCharacter('\r');
     } else if (key.wVirtualKeyCode == VK_BACK) {
+      device.highSurrogate = 0;
       KeepCharacter('\b');
     } else if (key.wVirtualKeyCode == VK_ESCAPE) {
+      device.highSurrogate = 0;
       KeepCharacter(0x1B);
     } else if (unit == 0) {
       continue;  // a key without a character: arrows, function keys, shift
-    } else if (unit >= 0xD800 && unit < 0xDC00) {
-      device.highSurrogate = unit;
-      continue;
-    } else if (unit >= 0xDC00 && unit < 0xE000) {
-      if (device.highSurrogate == 0) continue;
-      KeepCharacter(0x10000 + ((device.highSurrogate - 0xD800u) << 10) + (unit - 0xDC00u));
-      device.highSurrogate = 0;
     } else {
-      KeepCharacter(unit);
+      const uint32_t code = TakeTypedUnit(device.highSurrogate, unit);
+      if (code == 0) continue;
+      KeepCharacter(code);
     }
     return;
   }
@@ -163,8 +227,11 @@ bool DeviceOpen() {
       GetConsoleMode(device.in, &device.savedInMode) && GetConsoleMode(device.out, &device.savedOutMode)) {
     device.console = true;
     device.modesSet = true;
-    SetConsoleMode(device.out,
-                   (device.savedOutMode | ENABLE_PROCESSED_OUTPUT) & ~static_cast<DWORD>(ENABLE_WRAP_AT_EOL_OUTPUT));
+    if (!SetConsoleMode(device.out, (device.savedOutMode | ENABLE_PROCESSED_OUTPUT) &
+                                        ~static_cast<DWORD>(ENABLE_WRAP_AT_EOL_OUTPUT))) {
+      FailConsole(GetLastError(), IoDirection::Writing);
+    }
+    device.column = FollowWindow().dwCursorPosition.X;
     return true;
   }
   if (device.in != INVALID_HANDLE_VALUE) CloseHandle(device.in);
@@ -176,54 +243,91 @@ bool DeviceOpen() {
 
 const char* DeviceStreamLineEnd() { return "\r\n"; }
 
+// On the console a character that would pass its last column goes to the
+// start of the next row first.
 void DeviceSend(const char* text, size_t length) {
   if (device.console) {
-    const std::wstring wide = WideFromUtf8(text, length);
-    for (size_t done = 0; done < wide.size();) {
-      DWORD count = 0;
-      if (!WriteConsoleW(device.out, wide.data() + done, static_cast<DWORD>(wide.size() - done), &count, nullptr)) {
-        FailConsole(GetLastError(), IoDirection::Writing);
+    std::string lines;
+    for (size_t i = 0; i < length;) {
+      const size_t size = CharacterLength(text + i, length - i);
+      if (text[i] == '\r') {
+        device.column = 0;
+      } else if (text[i] == '\n') {
+        ++device.breaks;
+      } else {
+        const SHORT cells = ConsoleCells(text + i, size);
+        if (device.column + cells > device.width) {
+          lines += "\r\n";
+          device.column = 0;
+          ++device.breaks;
+        }
+        KeepShown(cells);
+        device.column = static_cast<SHORT>(device.column + cells);
       }
-      done += count;
+      lines.append(text + i, size);
+      i += size;
     }
+    const std::wstring wide = WideFromUtf8(lines.data(), lines.size());
+    WriteWide(wide.data(), wide.size());
     return;
   }
   if (device.out == nullptr || device.out == INVALID_HANDLE_VALUE) return;  // no standard output at all
   for (size_t done = 0; done < length;) {
     DWORD count = 0;
     if (!WriteFile(device.out, text + done, static_cast<DWORD>(length - done), &count, nullptr)) {
-      FailConsole(GetLastError(), IoDirection::Writing);
+      WriteFailed(GetLastError());
+    } else if (count == 0) {
+      FailRun(kWriteIncomplete, FailStep::ConsoleWrite);
     }
-    if (count == 0) FailRun(kWriteIncomplete, FailStep::ConsoleWrite);
     done += count;
   }
 }
 
+// No further right than the console's last column, as a terminal does.
 void DevicePlaceCursor(int column, int row) {
   ConsoleFlush();
-  const CONSOLE_SCREEN_BUFFER_INFO info = BufferInfo();
+  const CONSOLE_SCREEN_BUFFER_INFO info = FollowWindow();
   int bufferRow = info.srWindow.Bottom - (kScreenRows - row);
   if (bufferRow < info.srWindow.Top) bufferRow = info.srWindow.Top;
-  SetCursor(static_cast<SHORT>(column - 1), static_cast<SHORT>(bufferRow));
+  const SHORT at = static_cast<SHORT>((column <= device.width ? column : device.width) - 1);
+  SetCursor(at, static_cast<SHORT>(bufferRow));
+  device.column = at;
+  device.shownCount = 0;
 }
 
-void DeviceShowErasure(const ScreenModel& screen, const Erasure& erasure, int column, int row) {
+// Works from where the line's characters were shown, which the console's
+// narrower rows and its two cells for a pair of UTF-16 units may have moved
+// from where the screen has them.
+void DeviceShowErasure(const ScreenModel& screen, const Erasure& erasure, int, int) {
   ConsoleFlush();
-  const COORD cursor = BufferInfo().dwCursorPosition;
-  const COORD at = {static_cast<SHORT>(cursor.X - (column - erasure.column)),
-                    static_cast<SHORT>(cursor.Y - (row - erasure.row))};
-  SetCursor(at.X, at.Y);
-  if (erasure.rewrite) {
+  if (device.shownCount == 0) return;
+  const SHORT cursorRow = BufferInfo().dwCursorPosition.Y;
+  const auto at = [cursorRow](const WindowsDevice::Shown& shown) {
+    return COORD{shown.column, static_cast<SHORT>(cursorRow - (device.breaks - shown.breaks))};
+  };
+  WindowsDevice::Shown last = device.shown[--device.shownCount];
+  std::wstring blanks(static_cast<size_t>(last.cells), L' ');
+  if (erasure.rewrite && device.shownCount > 0) {
     // The character the mark joined, shown again without it.
     const Cell& cell = screen.cells[erasure.row - 1][erasure.column - 1];
-    ConsoleEmit(cell.bytes, cell.length);
-    ConsoleFlush();
-    SetCursor(cursor.X, cursor.Y);
-    return;
+    const WindowsDevice::Shown joined = device.shown[device.shownCount - 1];
+    blanks = WideFromUtf8(cell.bytes, cell.length) + blanks;
+    const COORD from = at(joined);
+    if (from.Y < 0) return;
+    SetCursor(from.X, from.Y);
+    WriteWide(blanks.data(), blanks.size());
+    last.column = static_cast<SHORT>(joined.column + joined.cells);
+    last.breaks = joined.breaks;
+  } else {
+    const COORD from = at(last);
+    if (from.Y < 0) return;  // that row has left the console
+    SetCursor(from.X, from.Y);
+    WriteWide(blanks.data(), blanks.size());
   }
-  for (int i = 0; i < erasure.cells; ++i) ConsoleEmit(" ", 1);
-  ConsoleFlush();
-  SetCursor(at.X, at.Y);
+  const COORD to = at(last);
+  SetCursor(to.X, to.Y);
+  device.column = last.column;
+  device.breaks = last.breaks;
 }
 
 int DeviceNextByte(bool soon) {
@@ -238,6 +342,7 @@ int DeviceNextByte(bool soon) {
 // Ctrl-C as a key while the line is read, as in a terminal's raw mode.
 void DeviceBeginLine() {
   if (!device.console) return;
+  device.shownCount = 0;
   SetInputMode(device.savedInMode &
                ~static_cast<DWORD>(ENABLE_PROCESSED_INPUT | ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT));
 }

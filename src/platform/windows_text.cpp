@@ -19,3 +19,17 @@ std::string Utf8FromWide(const wchar_t* text, size_t length) {
   WideCharToMultiByte(CP_UTF8, 0, text, size, &narrow[0], static_cast<int>(narrow.size()), nullptr, nullptr);
   return narrow;
 }
+
+uint32_t TakeTypedUnit(wchar_t& pendingHigh, wchar_t unit) {
+  const wchar_t high = pendingHigh;
+  pendingHigh = 0;
+  if (unit >= 0xD800 && unit < 0xDC00) {
+    pendingHigh = unit;
+    return 0;
+  }
+  if (unit >= 0xDC00 && unit < 0xE000) {
+    if (high == 0) return 0;
+    return 0x10000 + ((static_cast<uint32_t>(high) - 0xD800u) << 10) + (static_cast<uint32_t>(unit) - 0xDC00u);
+  }
+  return unit;
+}

@@ -122,6 +122,7 @@ void FormOutputName(const std::string& argument, const std::string& inputBase) {
   state.outputName = argument;
   if (argument.empty() || !CutAtExtension(state.outputName)) StopForBadName(true, argument.c_str());
   state.outputName += ".MID";
+  if (HostNamesDevice(state.outputName.c_str())) StopForBadName(true, argument.c_str());  // CON, NUL, ...
 }
 
 // Warnings on standard error for names a run does not convert: a recording

@@ -1,12 +1,15 @@
 """The Windows program in a real terminal through Wine's console (tmux,
-80 x 25): the dialogue, the copyright line edited with Backspace and Esc,
+80 x 25, and narrower and wider panes, whose size Wine's console takes for
+its own): the dialogue, the copyright line edited with Backspace and Esc,
 the trace's opening delta times at column 40 of the bottom row, and Ctrl-C
 at the prompt.
 
-usage: windows_terminal_test.py TAPEMILL.EXE
+usage: windows_terminal_test.py TAPEMILL.EXE [SCROLLED_CONSOLE.EXE]
 (wine64 from Debian's package, WINEPREFIX and WINEDEBUG from the environment)"""
 import os
+import pathlib
 import shlex
+import sys
 import time
 
 import harness
@@ -14,6 +17,11 @@ from harness import FolderTest, OPENING, header, hex_bytes
 from terminal_test import AT40, Terminal
 
 WINE = harness.WINE
+SCROLLED_CONSOLE = None  # a helper that scrolls the console down past the end of its text
+
+
+def windows_name(path):
+    return str(pathlib.PureWindowsPath("Z:/") / pathlib.Path(path).resolve().relative_to("/"))
 
 
 def setUpModule():
@@ -21,9 +29,9 @@ def setUpModule():
 
 
 class InWindowsConsole(FolderTest):
-    def start(self, arguments):
+    def start(self, arguments, columns=80):
         command = " ".join(shlex.quote(word) for word in [WINE, harness.PROGRAM] + arguments)
-        self.terminal = Terminal(self.folder, command)
+        self.terminal = Terminal(self.folder, command, columns=columns)
         self.addCleanup(self.terminal.close)
         return self.terminal
 
@@ -36,15 +44,19 @@ class InWindowsConsole(FolderTest):
         t.wait_for("Copyright:", timeout=60)
         t.keys("wrong", literal=True)
         t.keys("Escape")
-        t.keys("(c) \u00e9t\u00e9X", literal=True)
+        # G clefs, each a pair of UTF-16 halves: two cells of Wine's console.
+        t.keys("(c) \u00e9t\u00e9 \U0001d11e\U0001d11eX", literal=True)
+        t.keys("BSpace")
         t.keys("BSpace")
         t.keys("Left", "F5")
         t.keys("!", literal=True)
         t.keys("Enter")
         self.assertEqual(t.status(timeout=30), 0)
-        self.assertEqual(t.rows()[:3], ["SONG.REC => SONG.MID", "Copyright:(c) \u00e9t\u00e9!", "Tempo=120"])
+        rows = t.rows()
+        self.assertEqual([rows[0], rows[1][:18], len(rows[1]), rows[1][-1], rows[2]],
+                         ["SONG.REC => SONG.MID", "Copyright:(c) \u00e9t\u00e9 ", 21, "!", "Tempo=120"])
         midi = self.folder.read("SONG.MID")
-        copyright_text = "(c) \u00e9t\u00e9!".encode()
+        copyright_text = "(c) \u00e9t\u00e9 \U0001d11e!".encode()
         self.assertEqual(midi[27:31 + len(copyright_text)], hex_bytes("00FF02") + bytes([len(copyright_text)])
                          + copyright_text)
         self.assert_modes_restored()
@@ -61,6 +73,60 @@ class InWindowsConsole(FolderTest):
         self.assertEqual(t.status(timeout=30), 0)
         self.assertEqual(self.folder.read("SONG.MID")[46:54], hex_bytes("00903C40 18803C00"))
         self.assert_modes_restored()
+
+    def test_a_window_of_any_width_wraps_and_erases_as_a_terminal_does(self):
+        # The line passes the row's end (the window's edge, or column 80 in a
+        # wider window) by two cells; four Backspaces go back onto the row above.
+        self.folder.write("SONG.REC", header() + hex_bytes("903C40 F806 803C00"))
+        # Below 40 columns the trace's column 40 is the last one, and what passes it wraps.
+        narrow_trace = [" " * 37 + "0", "0"] * 4 + ["903C40" + " " * 31 + "0", "0", " " * 37 + "9", "03C40",
+                                                  "F806", "803C00" + " " * 31 + "1", "8", " " * 37 + "8", "03C00"]
+        wide_trace = [AT40 + "00"] * 4 + ["903C40" + " " * 33 + "00", AT40 + "903C40", "F806",
+                                          "803C00" + " " * 33 + "18", AT40 + "803C00"]
+        for columns, trace in ((38, narrow_trace), (60, wide_trace), (120, wide_trace)):
+            with self.subTest(columns=columns):
+                row = min(columns, 80)
+                for name in ("modes.after", "status", "SONG.MID"):
+                    if self.folder.exists(name):
+                        os.remove(self.folder.path / name)
+                t = self.start(["SONG", "/t"], columns=columns)
+                t.wait_for("Copyright:", timeout=60)
+                t.keys("x" * (row - 8), literal=True)
+                t.wait_for("xx" if row > 80 else "Copyright:" + "x" * (row - 10))
+                for _ in range(4):
+                    t.keys("BSpace")
+                t.keys("abc", literal=True)
+                t.wait_for("Copyright:" + "x" * (row - 12) + "ab")
+                self.assertEqual(t.rows()[:3], ["SONG.REC => SONG.MID", "Copyright:" + "x" * (row - 12) + "ab", "c"])
+                for _ in range(4):
+                    t.keys("Enter")
+                self.assertEqual(t.status(timeout=30), 0)
+                self.assertEqual(t.rows()[25 - len(trace) - 1:], trace + [""])
+                copyright_text = b"x" * (row - 12) + b"abc"
+                self.assertEqual(self.folder.read("SONG.MID")[27:31 + len(copyright_text)],
+                                 hex_bytes("00FF02") + bytes([len(copyright_text)]) + copyright_text)
+                self.assert_modes_restored()
+                t.close()
+
+    def test_the_trace_in_a_window_scrolled_down_past_the_end(self):
+        if SCROLLED_CONSOLE is None:
+            self.skipTest("needs the scrolled_console helper")
+        # 40 lines in a buffer of 300 rows, the window's top row on the cursor's.
+        self.folder.write("SONG.REC", header() + hex_bytes("903C40 F806 803C00"))
+        both = f"{windows_name(SCROLLED_CONSOLE)} 40 && {windows_name(harness.PROGRAM)} SONG /t"
+        self.terminal = Terminal(self.folder, f"{WINE} cmd /c {shlex.quote(both)}")
+        self.addCleanup(self.terminal.close)
+        t = self.terminal
+        t.wait_for("Copyright:", timeout=60)
+        t.keys("Enter")
+        t.wait_for("903C40")
+        for _ in range(3):
+            t.keys("Enter")
+        self.assertEqual(t.status(timeout=30), 0)
+        # The record's bytes, delays and events on the window's bottom rows, below what went before.
+        self.assertEqual(t.rows(), [f"line {n}" for n in range(29, 41)] + [
+            "SONG.REC => SONG.MID", "Copyright:", "Tempo=120"] + [AT40 + "00"] * 4 + [
+            "903C40" + " " * 33 + "00", AT40 + "903C40", "F806", "803C00" + " " * 33 + "18", AT40 + "803C00", ""])
 
     def test_ctrl_c_at_the_prompt_ends_with_255_and_no_output(self):
         self.folder.write("SONG.REC", header())
@@ -91,4 +157,6 @@ class InWindowsConsole(FolderTest):
 
 
 if __name__ == "__main__":
+    if len(sys.argv) > 2 and not sys.argv[2].startswith("InWindowsConsole"):
+        SCROLLED_CONSOLE = os.path.abspath(sys.argv.pop(2))
     harness.main()

@@ -74,6 +74,63 @@ class WindowsWithoutConsole(FolderTest):
                 self.assertEqual(self.folder.read(output), USUAL_MIDI)
                 os.remove(self.folder.path / output)
 
+    def test_device_names_long_names_and_whatever_stands_under_the_output(self):
+        self.folder.write("SONG.REC", header())
+        (self.folder.path / "sub").mkdir()
+        (self.folder.path / "TAKEN.MID").mkdir()
+        os.symlink("loop", self.folder.path / "loop")
+        os.symlink("nowhere", self.folder.path / "DANGLING.MID")
+        self.folder.write("OLD.MID", b"old bytes")
+        deep = self.folder.path / ("d" * 100) / ("e" * 100) / ("f" * 60)
+        deep.mkdir(parents=True)
+        (deep / "SONG.REC").write_bytes(header())
+        windows_deep = str(pathlib.PureWindowsPath("Z:/") / deep.relative_to("/"))
+        self.assertGreaterEqual(len(windows_deep), 248)
+        missing = "Input File not exists !\r\n"
+        bad_output = "Bad Output File Name !\r\n"
+        converted = "Copyright:\r\nTempo=120\r\n"
+        cases = [
+            # a device is no recording and no output, and is never opened
+            (["CON"], 1, missing, None),
+            (["aux"], 1, missing, None),
+            (["COM1.rec"], 1, missing, None),
+            (["sub\\NUL.x"], 1, missing, None),
+            (["SONG", "CON"], 1, bad_output, None),
+            (["SONG", "NUL"], 1, bad_output, None),
+            (["SONG", "AUX"], 1, bad_output, None),
+            (["SONG", "com1"], 1, bad_output, None),
+            (["SONG", "LPT9.txt"], 1, bad_output, None),
+            (["SONG", "sub\\PRN"], 1, bad_output, None),
+            # what stands under the output: a file, a dangling link, a directory, a missing path, a loop
+            (["SONG", "OLD"], 0, converted, "OLD.MID"),
+            (["SONG", "DANGLING"], 0, converted, "DANGLING.MID"),
+            (["SONG", "TAKEN"], 5, converted + "Runtime error 005 at 0001:00C8.\r\n", None),
+            (["SONG", "nowhere\\OUT"], 3, converted + "Runtime error 003 at 0001:00C8.\r\n", None),
+            (["SONG", "loop\\OUT"], 3, converted + "Runtime error 003 at 0001:00C8.\r\n", None),
+            # long names already in Windows' own forms are passed on as they are
+            (["\\\\?\\" + windows_deep + "\\SONG"], 0, converted, deep / "SONG.MID"),
+            (["\\\\.\\" + windows_deep + "\\SONG", "\\\\?\\" + windows_deep + "\\OUT"], 0, converted,
+             deep / "OUT.MID"),
+        ]
+        for arguments, status, output, written in cases:
+            with self.subTest(arguments=arguments):
+                result = run_windows(self.folder, arguments)
+                self.assertEqual((result.returncode, result.stdout.decode().split("\r\n", 1)[1]), (status, output))
+                if written:
+                    self.assertEqual((self.folder.path / written).read_bytes(), USUAL_MIDI)
+                    self.assertFalse((self.folder.path / written).is_symlink())
+        self.assertFalse(self.folder.exists("nowhere"))
+        self.assertEqual(sorted(p.name for p in self.folder.path.iterdir()),
+                         ["DANGLING.MID", "OLD.MID", "SONG.REC", "TAKEN.MID", "d" * 100, "loop", "sub"])
+
+    def test_names_outside_ascii_reach_windows_as_typed(self):
+        name = "S\u00fc\u00df \u266a \U0001d11e"
+        self.folder.write(name + ".REC", header())
+        result = run_windows(self.folder, [name])
+        self.assertEqual((result.returncode, result.stdout.decode().split("\r\n")[0]),
+                         (0, f"{name}.REC => {name}.MID"))
+        self.assertEqual(self.folder.read(name + ".MID"), USUAL_MIDI)
+
     def test_the_example_converts_to_the_linux_builds_bytes(self):
         example = pathlib.Path(__file__).resolve().parents[2] / "examples" / "SONG.REC"
         self.folder.write("SONG.REC", example.read_bytes())

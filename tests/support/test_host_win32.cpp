@@ -1,8 +1,12 @@
 // Fault-injecting file calls of a Windows host (see test_host.h).
-#include "test_host.h"
+#include "test_host_win32.h"
 
 #include <random>
+#include <thread>
+#include <vector>
 
+#include "platform/process_win32.h"
+#include "platform/stop_requests.h"
 #include "platform/system_calls_win32.h"
 
 namespace {
@@ -16,7 +20,7 @@ DWORD ErrorOf(HostFault fault, SystemCall which) {
     case HostFault::DeviceFault: return which == SystemCall::Read ? ERROR_READ_FAULT : ERROR_WRITE_FAULT;
     case HostFault::DiskFull: return ERROR_DISK_FULL;
     case HostFault::WriteProtected: return ERROR_WRITE_PROTECT;
-    case HostFault::Unmapped: return ERROR_SEEK;
+    case HostFault::Unmapped: return ERROR_NOT_SUPPORTED;
     case HostFault::Interrupted:
     case HostFault::KeyBeforeCall:
     case HostFault::InterruptKey: return ERROR_OPERATION_ABORTED;  // no interrupted calls on this host
@@ -24,7 +28,37 @@ DWORD ErrorOf(HostFault fault, SystemCall which) {
   return ERROR_INVALID_FUNCTION;
 }
 
-bool ShouldFail(SystemCall which) {
+struct Cancel {
+  SystemCall which;
+  int nth;  // counted from when it was set
+  DWORD event;
+  DWORD partWritten;
+};
+std::vector<Cancel> cancels;
+int callsSinceSet[kCalls];
+
+// The cancel set for this call, or null.
+const Cancel* CancelOf(SystemCall which) {
+  const int call = ++callsSinceSet[static_cast<int>(which)];
+  for (const Cancel& cancel : cancels) {
+    if (cancel.which == which && cancel.nth == call) return &cancel;
+  }
+  return nullptr;
+}
+
+// Plays the control handler in its own thread and fails as its cancel makes a call fail.
+bool Cancelled(const Cancel* cancel) {
+  if (cancel == nullptr) return false;
+  if (cancel->event != kLateCancel) {
+    std::thread(OnControlEvent, cancel->event).detach();
+    while (!StopRequested()) Sleep(1);
+  }
+  SetLastError(ERROR_OPERATION_ABORTED);
+  return true;
+}
+
+bool ShouldFail(SystemCall which, const Cancel* cancel = nullptr) {
+  if (Cancelled(cancel)) return true;
   int& left = countdown[static_cast<int>(which)];
   if (left == 0 || --left > 0) return false;
   SetLastError(ErrorOf(failWith[static_cast<int>(which)], which));
@@ -69,6 +103,7 @@ void FailSystemCall(SystemCall which, int nth, HostFault fault) {
 
 void ClearSystemCallFaults() {
   for (int& left : countdown) left = 0;
+  cancels.clear();
 }
 
 int HostErrorOf(HostFault fault, SystemCall which) { return static_cast<int>(ErrorOf(fault, which)); }
@@ -85,7 +120,12 @@ int HostErrorOf(HostCondition condition) {
   return 0;
 }
 
-int UnmappedFaultCode() { return ERROR_SEEK; }
+
+void CancelSystemCall(SystemCall which, int nth, DWORD event, DWORD partWritten) {
+  cancels.push_back({which, nth + callsSinceSet[static_cast<int>(which)], event, partWritten});
+}
+
+int UnmappedFaultCode() { return ERROR_NOT_SUPPORTED; }
 // Windows says ERROR_INVALID_NAME or ERROR_FILENAME_EXCED_RANGE, Wine passes on its host's answer.
 int NameTooLongCode() { return 0; }
 
@@ -97,14 +137,14 @@ std::string WithLineFeeds(const std::string& written) {
   return lines;
 }
 
-HANDLE SysCreateFile(const wchar_t* name, DWORD access, DWORD share, DWORD disposition) {
+HANDLE SysCreateFile(const wchar_t* name, DWORD access, DWORD share, DWORD disposition, DWORD flags) {
   if (ShouldFail(SystemCall::Open)) return INVALID_HANDLE_VALUE;
-  HANDLE file = CreateFileW(name, access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE file = CreateFileW(name, access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL | flags, nullptr);
   if (access == GENERIC_READ && (delivery.chunk != 0 || delivery.pipe)) Track(file, true);
   return file;
 }
 BOOL SysReadFile(HANDLE file, void* buffer, DWORD count, DWORD* done) {
-  if (ShouldFail(SystemCall::Read)) return FALSE;
+  if (ShouldFail(SystemCall::Read, CancelOf(SystemCall::Read))) return FALSE;
   if (Delivered(file) && delivery.chunk != 0) {
     const size_t most = delivery.seed == 0 ? delivery.chunk : 1 + sizes() % delivery.chunk;
     if (count > most) count = static_cast<DWORD>(most);
@@ -112,7 +152,12 @@ BOOL SysReadFile(HANDLE file, void* buffer, DWORD count, DWORD* done) {
   return ReadFile(file, buffer, count, done, nullptr);
 }
 BOOL SysWriteFile(HANDLE file, const void* buffer, DWORD count, DWORD* done) {
-  if (ShouldFail(SystemCall::Write)) return FALSE;
+  const Cancel* cancel = CancelOf(SystemCall::Write);
+  if (cancel != nullptr && cancel->partWritten > 0) {
+    *done = 0;
+    if (!WriteFile(file, buffer, cancel->partWritten < count ? cancel->partWritten : count, done, nullptr)) return FALSE;
+  }
+  if (ShouldFail(SystemCall::Write, cancel)) return FALSE;
   return WriteFile(file, buffer, count, done, nullptr);
 }
 BOOL SysSetFilePointer(HANDLE file, int64_t offset) {
@@ -149,3 +194,8 @@ DWORD SysGetFileType(HANDLE file) {
   if (Delivered(file) && delivery.pipe) return FILE_TYPE_PIPE;
   return GetFileType(file);
 }
+BOOL SysRemoveDirectory(const wchar_t* name) {
+  if (ShouldFail(SystemCall::Unlink)) return FALSE;
+  return RemoveDirectoryW(name);
+}
+BOOL SysMoveFile(const wchar_t* from, const wchar_t* to) { return MoveFileExW(from, to, MOVEFILE_REPLACE_EXISTING); }

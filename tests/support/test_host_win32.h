@@ -1,0 +1,17 @@
+// What only the Windows host's test seam does: play the console's control
+// handler while the run is blocked in a call.
+#pragma once
+
+#include <windows.h>
+
+#include "test_host.h"
+
+// A cancel that comes after the run has taken the stop: no event with it.
+constexpr DWORD kLateCancel = 0xFFFFFFFF;
+
+// The `nth` call of `which` from now on is one the run was blocked in when
+// the console's control handler ran for `event` (in a thread of its own, as
+// Windows runs it): it fails as the handler's cancel makes it fail, once the
+// stop is noted; a write has then written `partWritten` of its bytes.
+// Several may be set; ClearSystemCallFaults clears them.
+void CancelSystemCall(SystemCall which, int nth, DWORD event, DWORD partWritten = 0);
