@@ -2,6 +2,7 @@
 runs without a terminal (in a new session, so /dev/tty cannot be opened)."""
 import os
 import pathlib
+import shlex
 import subprocess
 import sys
 import tempfile
@@ -10,6 +11,8 @@ import time
 import unittest
 
 PROGRAM = None  # the built tapemill, from the command line
+# A cross-built program runs under the emulator CTest names (qemu-aarch64 and its options).
+EMULATOR = shlex.split(os.environ.get("TAPEMILL_EMULATOR", ""))
 
 
 def header(tempo_byte=120, tempo_field=b"", title_field=b"T\x9b"):
@@ -53,14 +56,14 @@ class Folder:
 
 def run_detached(folder, arguments, stdin=b"", preexec=None, timeout=60, program=None):
     """Runs tapemill in `folder` with no controlling terminal."""
-    return subprocess.run([program or PROGRAM] + arguments, cwd=folder.path, input=stdin,
+    return subprocess.run(EMULATOR + [program or PROGRAM] + arguments, cwd=folder.path, input=stdin,
                           capture_output=True, start_new_session=True,
                           preexec_fn=preexec, timeout=timeout)
 
 
 def start_detached(folder, arguments, stdin=subprocess.DEVNULL, preexec=None, program=None):
     """Starts tapemill in `folder` with no controlling terminal; returns the Popen."""
-    return subprocess.Popen([program or PROGRAM] + arguments, cwd=folder.path, stdin=stdin,
+    return subprocess.Popen(EMULATOR + [program or PROGRAM] + arguments, cwd=folder.path, stdin=stdin,
                             stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                             start_new_session=True, preexec_fn=preexec)
 
