@@ -78,9 +78,11 @@ else()
   set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
   if(CMAKE_CROSSCOMPILING)
     # dpkg-shlibdeps knows no cross-built program's libraries: this build
-    # links the C++ runtime in and needs only the C library of Debian 12.
+    # links the C++ runtime in and needs only the C library, whose version
+    # cpack reads from the program.
     set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${arch})
-    set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6 (>= 2.34)")
+    set(CPACK_TAPEMILL_PROGRAM ${CMAKE_CURRENT_BINARY_DIR}/tapemill)
+    set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/cmake/debian_depends.cmake)
   else()
     set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
   endif()

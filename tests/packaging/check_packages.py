@@ -5,7 +5,7 @@ lintian), the two Linux tarballs (one folder, a static stripped program that
 converts the example as the Debian package's does) and the Windows zip (one
 folder, CR LF text, the licence, a stripped exe with its version resource).
 
-usage: check_packages.py [build/package]"""
+usage: check_packages.py [build/package] [TestClass[.test_name] ...]"""
 import gzip
 import io
 import pathlib
@@ -42,6 +42,15 @@ def elf(data):
 
 
 PT_INTERP, SHT_SYMTAB = 3, 2
+
+
+def newest_c_library_needed(program):
+    needs = subprocess.run(["readelf", "-V", str(program)], check=True, capture_output=True, text=True).stdout
+    return max(tuple(map(int, need.split("."))) for need in re.findall(r"GLIBC_([0-9.]+)", needs))
+
+
+def declared_c_library(depends):
+    return tuple(map(int, re.search(r"\blibc6 \(>= ([0-9.]+)", depends).group(1).split(".")))
 
 
 def runner(arch):
@@ -89,6 +98,7 @@ class DebianPackages(unittest.TestCase):
                 self.assertEqual(machine, ELF_MACHINES[arch])
                 self.assertIn(PT_INTERP, segments, "Debian's programs use the system's libraries")
                 self.assertNotIn(SHT_SYMTAB, sections, "not stripped")
+                self.assertLessEqual(newest_c_library_needed(program), declared_c_library(self.field(deb, "Depends")))
                 result = subprocess.run(runner(arch) + [str(program), "--version"], capture_output=True, timeout=60)
                 self.assertEqual((result.returncode, result.stdout), (0, f"tapemill {VERSION}\n".encode()))
 
@@ -253,6 +263,6 @@ class WindowsZip(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    if len(sys.argv) > 1:
+    if len(sys.argv) > 1 and pathlib.Path(sys.argv[1]).is_dir():  # the rest names tests, as unittest's
         PACKAGES = pathlib.Path(sys.argv.pop(1)).resolve()
     unittest.main(verbosity=2)
