@@ -3,11 +3,12 @@
 packages for amd64 and arm64 (fields, files, the program unpacked and run,
 lintian), the two Linux tarballs (one folder, a static stripped program that
 converts the example as the Debian package's does) and the Windows zip (one
-folder, CR LF text, the licence, a stripped exe with its version resource).
+folder, CR LF text, the licence, a stripped exe with its version resource,
+which converts the example under Wine as the Debian package's program does).
 
 usage: check_packages.py [build/package] [TestClass[.test_name] ...]"""
 import gzip
-import io
+import os
 import pathlib
 import re
 import shutil
@@ -20,6 +21,8 @@ import unittest
 import zipfile
 
 ROOT = pathlib.Path(__file__).resolve().parents[2]
+sys.path.insert(0, str(ROOT / "tests" / "e2e"))
+from harness import WINE, start_wine  # noqa: E402
 PACKAGES = ROOT / "build" / "package"
 VERSION = re.search(r"project\(tapemill VERSION ([0-9.]+)", (ROOT / "CMakeLists.txt").read_text()).group(1)
 LICENSE = (ROOT / "LICENSE").read_text()
@@ -64,6 +67,13 @@ def convert_example(command):
         result = subprocess.run(command + ["SONG"], cwd=folder, input=b"(c) 2026 Example\n",
                                 capture_output=True, start_new_session=True, timeout=120)
         return result.returncode, result.stdout, (pathlib.Path(folder) / "SONG.MID").read_bytes()
+
+
+def debian_conversion():
+    """The example converted by the amd64 Debian package's program, unpacked."""
+    with tempfile.TemporaryDirectory() as folder:
+        subprocess.run(["dpkg-deb", "-x", str(PACKAGES / f"tapemill_{VERSION}_amd64.deb"), folder], check=True)
+        return convert_example([folder + "/usr/bin/tapemill"])
 
 
 class DebianPackages(unittest.TestCase):
@@ -145,9 +155,7 @@ class DebianPackages(unittest.TestCase):
 
 class Tarballs(unittest.TestCase):
     def test_one_folder_with_a_static_program_that_converts_as_the_debian_one(self):
-        with tempfile.TemporaryDirectory() as folder:
-            subprocess.run(["dpkg-deb", "-x", str(PACKAGES / f"tapemill_{VERSION}_amd64.deb"), folder], check=True)
-            expected = convert_example([folder + "/usr/bin/tapemill"])
+        expected = debian_conversion()
         self.assertEqual(expected[0], 0)
         for arch in ("x86_64", "arm64"):
             with self.subTest(arch=arch), tempfile.TemporaryDirectory() as folder:
@@ -260,6 +268,16 @@ class WindowsZip(unittest.TestCase):
         self.assertEqual(values["OriginalFilename"], "tapemill.exe")
         self.assertEqual(values["LegalCopyright"], COPYRIGHT_LINE)
         self.assertIn("Standard MIDI Files", values["FileDescription"])
+
+    @unittest.skipUnless(pathlib.Path(WINE).exists(), "Debian's wine64 is not installed")
+    def test_the_stripped_exe_converts_the_example_under_wine(self):
+        os.environ.setdefault("WINEPREFIX", str(ROOT / "build" / "windows" / "wine-prefix"))
+        start_wine(WINE)
+        self.addCleanup(subprocess.run, [WINE.replace("wine64", "wineserver64"), "-k"])
+        with tempfile.TemporaryDirectory() as folder:
+            self.zip.extract(f"{self.TOP}/tapemill.exe", folder)
+            status, stdout, midi = convert_example([WINE, f"{folder}/{self.TOP}/tapemill.exe"])
+        self.assertEqual((status, stdout.replace(b"\r\n", b"\n"), midi), debian_conversion())
 
 
 if __name__ == "__main__":
