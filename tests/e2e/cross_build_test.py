@@ -78,6 +78,6 @@ class SameBytes(FolderTest):
 if __name__ == "__main__":
     if len(sys.argv) < 3:
         sys.exit("usage: cross_build_test.py CROSS_TAPEMILL HOST_TAPEMILL (make check-linux-arm64 gives both)")
-    harness.PROGRAM = os.path.abspath(sys.argv.pop(1))
+    harness.PROGRAM = harness.emulated(os.path.abspath(sys.argv.pop(1)))
     HOST_PROGRAM = os.path.abspath(sys.argv.pop(1))
     unittest.main(verbosity=2)

@@ -1,8 +1,10 @@
 """Shared pieces of the end-to-end tests: the built program, recordings, and
 runs without a terminal (in a new session, so /dev/tty cannot be opened)."""
+import atexit
 import os
 import pathlib
 import shlex
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -11,8 +13,6 @@ import time
 import unittest
 
 PROGRAM = None  # the built tapemill, from the command line
-# A cross-built program runs under the emulator CTest names (qemu-aarch64 and its options).
-EMULATOR = shlex.split(os.environ.get("TAPEMILL_EMULATOR", ""))
 
 
 def header(tempo_byte=120, tempo_field=b"", title_field=b"T\x9b"):
@@ -56,14 +56,14 @@ class Folder:
 
 def run_detached(folder, arguments, stdin=b"", preexec=None, timeout=60, program=None):
     """Runs tapemill in `folder` with no controlling terminal."""
-    return subprocess.run(EMULATOR + [program or PROGRAM] + arguments, cwd=folder.path, input=stdin,
+    return subprocess.run([program or PROGRAM] + arguments, cwd=folder.path, input=stdin,
                           capture_output=True, start_new_session=True,
                           preexec_fn=preexec, timeout=timeout)
 
 
 def start_detached(folder, arguments, stdin=subprocess.DEVNULL, preexec=None, program=None):
     """Starts tapemill in `folder` with no controlling terminal; returns the Popen."""
-    return subprocess.Popen(EMULATOR + [program or PROGRAM] + arguments, cwd=folder.path, stdin=stdin,
+    return subprocess.Popen([program or PROGRAM] + arguments, cwd=folder.path, stdin=stdin,
                             stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                             start_new_session=True, preexec_fn=preexec)
 
@@ -138,7 +138,24 @@ class FolderTest(unittest.TestCase):
         self.folder.close()
 
 
+def emulated(program):
+    """For a cross-built program, a script that runs it under the emulator
+    named in TAPEMILL_EMULATOR (qemu-aarch64 and its options), in a folder any
+    user can reach, as a copy of the program must be; else `program`."""
+    emulator = shlex.split(os.environ.get("TAPEMILL_EMULATOR", ""))
+    if not emulator:
+        return program
+    folder = tempfile.mkdtemp(prefix="tapemill-emulated-")
+    atexit.register(shutil.rmtree, folder, True)
+    os.chmod(folder, 0o755)
+    shutil.copy(program, f"{folder}/tapemill.elf")
+    script = pathlib.Path(folder) / "tapemill"
+    script.write_text(f'#!/bin/sh\nexec {shlex.join(emulator + [folder + "/tapemill.elf"])} "$@"\n')
+    script.chmod(0o755)
+    return str(script)
+
+
 def main():
     global PROGRAM
-    PROGRAM = os.path.abspath(sys.argv.pop(1))
+    PROGRAM = emulated(os.path.abspath(sys.argv.pop(1)))
     unittest.main(verbosity=2)
