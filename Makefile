@@ -1,7 +1,8 @@
 # The two commands of the README, and the other jobs around them.
 #   make run     build tapemill and convert the bundled example recording
 #   make check   install what the tests need, build, run every test
-.PHONY: run build check deps sanitize bench fuzz install windows check-windows package clean
+.PHONY: run build check deps sanitize bench fuzz install windows check-windows linux-arm64 \
+        check-linux-arm64 package check-package clean
 
 run: build
 	./build/release/tapemill examples/SONG build/SONG
@@ -58,11 +59,38 @@ check-windows: build
 	$(WINE) cmd /c exit </dev/null >/dev/null 2>&1
 	status=0; ctest --preset windows || status=$$?; /usr/lib/wine/wineserver64 -k; exit $$status
 
-# build/package: the Debian package and the zip of the Windows program.
-package: build windows
-	tools/install-test-deps dpkg-dev
+# Linux on 64-bit ARM, cross-built and statically linked: build/linux-arm64/tapemill.
+ARM64_DEPS = g++-aarch64-linux-gnu qemu-user googletest
+linux-arm64:
+	tools/install-test-deps $(ARM64_DEPS)
+	cmake --preset linux-arm64
+	cmake --build --preset linux-arm64 --target tapemill
+
+# Its unit tests and the end-to-end tests that need no terminal, under
+# qemu-aarch64; the amd64 build is there to compare bytes with.
+check-linux-arm64: build
+	tools/install-test-deps $(ARM64_DEPS)
+	cmake --preset linux-arm64 -DTAPEMILL_LINUX_PROGRAM=$(CURDIR)/build/release/tapemill
+	cmake --build --preset linux-arm64
+	ctest --preset linux-arm64
+
+# build/package: the Debian packages for amd64 and arm64, a tarball of a
+# statically linked program for each, and the zip of the Windows program.
+package: build windows linux-arm64
+	tools/install-test-deps dpkg-dev $(ARM64_DEPS)
+	cmake --preset linux-x86_64
+	cmake --build --preset linux-x86_64 --target tarball
+	cmake --build --preset linux-arm64 --target tarball
+	cmake --preset debian-arm64
+	cmake --build --preset debian-arm64
 	cd build/release && cpack
+	cd build/debian-arm64 && cpack
 	cd build/windows && cpack
+
+# What `make package` wrote, checked without installing it.
+check-package: package
+	tools/install-test-deps lintian
+	/usr/bin/python3 tests/packaging/check_packages.py build/package
 
 clean:
 	rm -rf build

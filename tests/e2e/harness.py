@@ -1,7 +1,10 @@
 """Shared pieces of the end-to-end tests: the built program, recordings, and
 runs without a terminal (in a new session, so /dev/tty cannot be opened)."""
+import atexit
 import os
 import pathlib
+import shlex
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -136,7 +139,24 @@ class FolderTest(unittest.TestCase):
         self.folder.close()
 
 
+def emulated(program):
+    """For a cross-built program, a script that runs it under the emulator
+    named in TAPEMILL_EMULATOR (qemu-aarch64 and its options), in a folder any
+    user can reach, as a copy of the program must be; else `program`."""
+    emulator = shlex.split(os.environ.get("TAPEMILL_EMULATOR", ""))
+    if not emulator:
+        return program
+    folder = tempfile.mkdtemp(prefix="tapemill-emulated-")
+    atexit.register(shutil.rmtree, folder, True)
+    os.chmod(folder, 0o755)
+    shutil.copy(program, f"{folder}/tapemill.elf")
+    script = pathlib.Path(folder) / "tapemill"
+    script.write_text(f'#!/bin/sh\nexec {shlex.join(emulator + [folder + "/tapemill.elf"])} "$@"\n')
+    script.chmod(0o755)
+    return str(script)
+
+
 def main():
     global PROGRAM
-    PROGRAM = os.path.abspath(sys.argv.pop(1))
+    PROGRAM = emulated(os.path.abspath(sys.argv.pop(1)))
     unittest.main(verbosity=2)
