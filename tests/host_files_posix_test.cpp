@@ -10,7 +10,7 @@
 
 #include "memory_console.h"
 #include "platform/host_files.h"
-#include "platform/waiting_posix.h"
+#include "platform/posix/waiting_posix.h"
 #include "recordings.h"
 #include "test_host.h"
 #include "test_process.h"

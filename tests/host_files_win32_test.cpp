@@ -4,11 +4,11 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
-#include "platform/host_files.h"
 #include "memory_console.h"
 #include "platform/byte_file.h"
-#include "platform/process_win32.h"
-#include "platform/windows_text.h"
+#include "platform/host_files.h"
+#include "platform/win32/process_win32.h"
+#include "platform/win32/windows_text.h"
 #include "recordings.h"
 #include "run/file_names.h"
 #include "test_host_win32.h"

@@ -8,7 +8,7 @@
 #include "memory_console.h"
 #include "midifile/midi_writer.h"
 #include "recordings.h"
-#include "run/conversion_state.h"
+#include "state/conversion_state.h"
 #include "test_process.h"
 
 namespace {

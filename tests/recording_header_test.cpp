@@ -6,7 +6,7 @@
 #include "memory_console.h"
 #include "recording/recording_header.h"
 #include "recordings.h"
-#include "run/conversion_state.h"
+#include "state/conversion_state.h"
 
 namespace {
 

@@ -5,11 +5,11 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "test_host.h"
 #include "memory_console.h"
 #include "platform/host_files.h"
 #include "recordings.h"
-#include "run/conversion_state.h"
+#include "state/conversion_state.h"
+#include "test_host.h"
 #include "test_process.h"
 
 namespace {

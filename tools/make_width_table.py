@@ -1,11 +1,11 @@
 #!/usr/bin/python3
-"""Writes src/platform/display_width_table.inc: the ranges of code points a
+"""Writes src/console/display_width_table.inc: the ranges of code points a
 terminal shows in two cells (East Asian Wide and Fullwidth) and in none
 (combining marks, enclosing marks, format characters other than the soft
 hyphen, the Hangul vowels and finals that join a syllable), from the Unicode
 database of Debian's Python.
 
-usage: tools/make_width_table.py > src/platform/display_width_table.inc"""
+usage: tools/make_width_table.py > src/console/display_width_table.inc"""
 import sys
 import unicodedata
 

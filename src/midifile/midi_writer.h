@@ -9,8 +9,8 @@
 
 #include "platform/byte_file.h"
 #include "platform/console.h"
-#include "run/conversion_state.h"
-#include "run/run_control.h"
+#include "state/conversion_state.h"
+#include "state/run_control.h"
 
 // Delta times and channel events show from column 40 of the bottom row.
 constexpr int kEventColumn = 40;

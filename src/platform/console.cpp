@@ -9,9 +9,9 @@
 
 #include <cstring>
 
+#include "console/line_editor.h"
+#include "console/screen_model.h"
 #include "platform/console_device.h"
-#include "platform/line_editor.h"
-#include "platform/screen_model.h"
 #include "platform/stop_requests.h"
 
 PendingMove pendingMove;
@@ -150,6 +150,10 @@ void ResetConsole(int column, int row) {
   pendingMove.pending = false;
   DiscardGivenBackBytes();
 }
+
+int LineNextByte(bool soon) { return DeviceNextByte(soon); }
+
+void InterruptTyped() { EndByInterrupt(); }
 
 LineKey LineKeyOf(uint8_t byte) { return console.onScreen ? EditingKeyOf(byte) : StreamKeyOf(byte); }
 

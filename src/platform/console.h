@@ -7,9 +7,8 @@
 
 #include <cstddef>
 
-constexpr int kScreenColumns = 80;
-constexpr int kScreenRows = 25;
-constexpr size_t kLineInputLimit = 126;  // bytes, never splitting a character
+#include "console/line_editor.h"
+#include "console/screen_size.h"
 
 // Writes text at the cursor: a carriage return goes to column 1, a line feed
 // one row down (scrolling on the bottom row), each UTF-8 character takes the
@@ -17,10 +16,6 @@ constexpr size_t kLineInputLimit = 126;  // bytes, never splitting a character
 void ConsoleWrite(const char* text, size_t length);
 void ConsoleWriteText(const char* text);
 void ConsoleWriteLineEnd();
-
-inline bool OnScreen(int column, int row) {
-  return column >= 1 && column <= kScreenColumns && row >= 1 && row <= kScreenRows;
-}
 
 // A cursor move not yet applied to the screen: the console applies it before
 // the next text is shown or read, so that moves alone cost no output.

@@ -8,7 +8,7 @@
 
 #include <cstddef>
 
-#include "platform/screen_model.h"
+#include "console/screen_model.h"
 
 // Opens the device at the first console operation. True when it is a screen
 // that shows the 80 x 25 screen (a terminal, a console window); false when

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <string>
 
+#include "console/utf8.h"
 #include "platform/host_files.h"
-#include "platform/utf8.h"
 
 namespace {
 

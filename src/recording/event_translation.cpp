@@ -26,7 +26,7 @@
 #include "recording/buffered_records.h"
 #include "recording/record_rules.h"
 #include "recording/system_exclusive.h"
-#include "run/run_control.h"
+#include "state/run_control.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "run/conversion_state.h"
+#include "state/conversion_state.h"
 
 // Ticks of the MIDI file (96 a quarter note) per recorded clock (24 a quarter note).
 constexpr int kTicksPerClock = 4;

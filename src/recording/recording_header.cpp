@@ -5,8 +5,8 @@
 
 #include "platform/byte_file.h"
 #include "platform/console.h"
-#include "run/conversion_state.h"
-#include "run/run_control.h"
+#include "state/conversion_state.h"
+#include "state/run_control.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include "platform/byte_file.h"
 #include "platform/console.h"
 #include "recording/record_rules.h"
-#include "run/run_control.h"
+#include "state/run_control.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include <cstring>
 
-#include "platform/utf8.h"
+#include "console/utf8.h"
 
 namespace {
 

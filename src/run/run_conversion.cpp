@@ -7,20 +7,20 @@
 #include <string>
 #include <vector>
 
+#include "console/line_editor.h"
+#include "console/utf8.h"
 #include "midifile/midi_writer.h"
 #include "platform/byte_file.h"
 #include "platform/console.h"
 #include "platform/error_line.h"
 #include "platform/failure.h"
 #include "platform/host_files.h"
-#include "platform/line_editor.h"
 #include "platform/process.h"
-#include "platform/utf8.h"
 #include "recording/event_translation.h"
 #include "recording/recording_header.h"
 #include "run/command_line.h"
 #include "run/file_names.h"
-#include "run/run_control.h"
+#include "state/run_control.h"
 
 namespace {
 

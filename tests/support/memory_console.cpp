@@ -3,9 +3,9 @@
 // console the program ships.
 #include "memory_console.h"
 
+#include "console/screen_model.h"
 #include "platform/console.h"
 #include "platform/console_device.h"
-#include "platform/screen_model.h"
 
 namespace {
 std::string keys;

@@ -9,9 +9,9 @@
 #include <cerrno>
 #include <random>
 
+#include "platform/posix/system_calls_posix.h"
+#include "platform/posix/waiting_posix.h"
 #include "platform/stop_requests.h"
-#include "platform/system_calls_posix.h"
-#include "platform/waiting_posix.h"
 
 namespace {
 constexpr int kCalls = 8;

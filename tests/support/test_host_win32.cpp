@@ -5,9 +5,9 @@
 #include <thread>
 #include <vector>
 
-#include "platform/process_win32.h"
 #include "platform/stop_requests.h"
-#include "platform/system_calls_win32.h"
+#include "platform/win32/process_win32.h"
+#include "platform/win32/system_calls_win32.h"
 
 namespace {
 constexpr int kCalls = 8;

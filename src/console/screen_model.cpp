@@ -1,9 +1,9 @@
 // Screen model rules (see screen_model.h).
-#include "platform/screen_model.h"
+#include "console/screen_model.h"
 
 #include <cstring>
 
-#include "platform/display_width.h"
+#include "console/display_width.h"
 
 namespace {
 

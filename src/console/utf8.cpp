@@ -1,6 +1,6 @@
 // UTF-8 decoding by the standard's table of well-formed sequences: no
 // overlong forms, no surrogates, nothing above U+10FFFF.
-#include "platform/utf8.h"
+#include "console/utf8.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // The real Windows file calls behind the byte files.
-#include "platform/system_calls_win32.h"
+#include "platform/win32/system_calls_win32.h"
 
 HANDLE SysCreateFile(const wchar_t* name, DWORD access, DWORD share, DWORD disposition, DWORD flags) {
   return CreateFileW(name, access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL | flags, nullptr);

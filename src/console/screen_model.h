@@ -13,8 +13,8 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/console.h"
-#include "platform/utf8.h"
+#include "console/screen_size.h"
+#include "console/utf8.h"
 
 // One position of the screen.
 struct Cell {

@@ -6,8 +6,8 @@
 // call that finds no stop to act on is made again, so a late cancel costs
 // nothing). For the endings it then waits for the run to end the process,
 // which Windows allows it a few seconds to do.
-#include "platform/process_win32.h"
 #include "platform/stop_requests.h"
+#include "platform/win32/process_win32.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Conversions between the program's UTF-8 and Windows' UTF-16.
-#include "platform/windows_text.h"
+#include "platform/win32/windows_text.h"
 
 #include <windows.h>
 

@@ -1,5 +1,5 @@
 // The trace echo and the stops with a message (see run_control.h).
-#include "run/run_control.h"
+#include "state/run_control.h"
 
 #include "platform/console.h"
 #include "platform/error_line.h"

@@ -1,5 +1,5 @@
 // The real host calls behind the byte files.
-#include "platform/system_calls_posix.h"
+#include "platform/posix/system_calls_posix.h"
 
 #include <fcntl.h>
 #include <poll.h>

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "run/conversion_state.h"
+#include "state/conversion_state.h"
 
 // Exit status of every stop the program decides because something is wrong.
 constexpr int kStoppedStatus = 1;

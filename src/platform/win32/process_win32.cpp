@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "platform/process.h"
-#include "platform/process_win32.h"
 #include "platform/stop_requests.h"
-#include "platform/windows_text.h"
+#include "platform/win32/process_win32.h"
+#include "platform/win32/windows_text.h"
 
 namespace {
 constexpr DWORD kEndedByConsole = 0xC000013A;  // STATUS_CONTROL_C_EXIT, as Windows ends such a process

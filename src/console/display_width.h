@@ -4,6 +4,6 @@
 // character that is not valid UTF-8 (shown as "?") included.
 #pragma once
 
-#include "platform/utf8.h"
+#include "console/utf8.h"
 
 int DisplayWidth(const Character& character);

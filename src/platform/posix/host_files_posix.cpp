@@ -14,9 +14,9 @@
 #include <string>
 
 #include "platform/host_files.h"
+#include "platform/posix/system_calls_posix.h"
+#include "platform/posix/waiting_posix.h"
 #include "platform/stop_requests.h"
-#include "platform/system_calls_posix.h"
-#include "platform/waiting_posix.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 
 #include "platform/host_files.h"
 #include "platform/stop_requests.h"
-#include "platform/system_calls_win32.h"
-#include "platform/windows_text.h"
+#include "platform/win32/system_calls_win32.h"
+#include "platform/win32/windows_text.h"
 
 namespace {
 

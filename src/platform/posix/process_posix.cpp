@@ -34,8 +34,8 @@
 #include <cstdlib>
 
 #include "platform/console.h"
+#include "platform/posix/waiting_posix.h"
 #include "platform/stop_requests.h"
-#include "platform/waiting_posix.h"
 
 namespace {
 

@@ -53,9 +53,9 @@
 #include "platform/console_device.h"
 #include "platform/failure.h"
 #include "platform/host_files.h"
+#include "platform/posix/system_calls_posix.h"
+#include "platform/posix/waiting_posix.h"
 #include "platform/stop_requests.h"
-#include "platform/system_calls_posix.h"
-#include "platform/waiting_posix.h"
 
 namespace {
 

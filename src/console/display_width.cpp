@@ -1,6 +1,6 @@
 // The width table (display_width_table.inc, made by tools/make_width_table.py
 // from the Unicode database) searched by code point.
-#include "platform/display_width.h"
+#include "console/display_width.h"
 
 #include <cstdint>
 
@@ -11,7 +11,7 @@ struct CodeRange {
   uint32_t high;
 };
 
-#include "platform/display_width_table.inc"
+#include "console/display_width_table.inc"
 
 template <size_t N>
 bool InRanges(const CodeRange (&ranges)[N], uint32_t code) {

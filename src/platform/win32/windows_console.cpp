@@ -20,14 +20,14 @@
 #include <cstring>
 #include <string>
 
+#include "console/display_width.h"
 #include "platform/console.h"
 #include "platform/console_device.h"
-#include "platform/display_width.h"
 #include "platform/failure.h"
 #include "platform/host_files.h"
-#include "platform/process_win32.h"
 #include "platform/stop_requests.h"
-#include "platform/windows_text.h"
+#include "platform/win32/process_win32.h"
+#include "platform/win32/windows_text.h"
 
 namespace {
 

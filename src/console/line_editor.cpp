@@ -4,13 +4,10 @@
 // escape sequence that follows at once (ESC [ parameters final byte, or
 // ESC O x: arrow and function keys) is read whole and ignored; a byte that
 // cannot belong to one, such as Enter or Ctrl-C, ends it and counts as a key.
-#include "platform/line_editor.h"
+#include "console/line_editor.h"
 
 #include <cstring>
 
-#include "platform/console.h"
-#include "platform/console_device.h"
-#include "platform/stop_requests.h"
 
 namespace {
 
@@ -32,7 +29,7 @@ void GiveBack(uint8_t byte) {
 }
 
 int NextByte(bool soon) {
-  if (givenBackCount == 0) return DeviceNextByte(soon);
+  if (givenBackCount == 0) return LineNextByte(soon);
   const uint8_t byte = givenBack[0];
   std::memmove(givenBack, givenBack + 1, --givenBackCount);
   return byte;
@@ -155,7 +152,7 @@ size_t EditLine(char* line) {
         EchoLineEnd();
         return length;
       case LineKey::Interrupt:
-        EndByInterrupt();
+        InterruptTyped();
       case LineKey::Ignored:
         break;
     }

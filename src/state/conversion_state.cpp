@@ -1,5 +1,5 @@
 // The run's state record and its reset.
-#include "run/conversion_state.h"
+#include "state/conversion_state.h"
 
 #include <cstring>
 
