@@ -96,8 +96,6 @@ void ResetByteFile(ByteFile& file) {
   file.pendingError = 0;
 }
 
-bool CanOpenForReading(const char* name) { return name[0] != '\0' && HostCanOpenForReading(name); }
-
 void OpenByteFile(ByteFile& file, const char* name, FailStep step) {
   ResetByteFile(file);
   file.name = name;

@@ -29,10 +29,6 @@ struct ByteFile {
 // Puts `file` into its closed state.
 void ResetByteFile(ByteFile& file);
 
-// True when `name` is a file that can be opened for reading (a directory is
-// not). Failures are not reported.
-bool CanOpenForReading(const char* name);
-
 void OpenByteFile(ByteFile& file, const char* name, FailStep step);
 // Creates the output file (HostCreate).
 void CreateByteFile(ByteFile& file, const char* name, FailStep step);

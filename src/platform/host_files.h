@@ -33,10 +33,12 @@ bool HostClose(HostFile file);
 bool HostIsSeekable(HostFile file);
 
 // True when `name` names something that can be opened for reading and is not
-// a directory. Regular files are opened and closed again; anything else (a
-// pipe, a device) is judged without opening it, since opening has effects.
-// When false, LastHostError() tells why (a directory gives the host's error
-// for a directory where a file is wanted).
+// a directory: the one test of the recording's name, and of a recording's name
+// given as the output's. Regular files are opened and closed again; anything
+// else (a pipe, a device) is judged without opening it, since opening has
+// effects; a name Windows takes for a device is no file at all. When false,
+// LastHostError() tells why (a directory gives the host's error for a
+// directory where a file is wanted).
 bool HostCanOpenForReading(const char* name);
 
 // True when something stands under `name`: a file, a directory, a link (even

@@ -60,10 +60,6 @@ constexpr char kVersion[] = "tapemill " TAPEMILL_VERSION "\n";
   EndRun(0);
 }
 
-// True when `name` is a file that can be opened for reading (not a directory);
-// when false, LastHostError() tells why.
-bool FileExists(const std::string& name) { return CanOpenForReading(name.c_str()); }
-
 // Erases whatever stands under that name (a file, or a link in place of one,
 // never what the link points to), then creates the output file new and empty.
 void CreateOutputFile(const std::string& name) {
@@ -129,7 +125,7 @@ void FormOutputName(const std::string& argument, const std::string& inputBase) {
 // in the output's place (as "tapemill *.REC" gives) and names beyond the
 // output's, other than a last "/t".
 void WarnOfUnusedNames(const std::vector<const char*>& operands) {
-  if (operands.size() >= 2 && HasRecordingExtension(operands[1]) && FileExists(operands[1])) {
+  if (operands.size() >= 2 && HasRecordingExtension(operands[1]) && HostCanOpenForReading(operands[1])) {
     Tell(ShownText(operands[1]) + " names a recording; it is taken as the output name, " +
          ShownText(state.outputName));
   }
@@ -178,7 +174,7 @@ void RunConversion(int argc, char** argv) {
 
   if (operands.size() >= 2 && std::strcmp(operands[1], "/t") != 0) FormOutputName(operands[1], base);
   WarnOfUnusedNames(operands);
-  if (!FileExists(state.inputName)) StopForMissingInput(state.inputName.c_str());
+  if (!HostCanOpenForReading(state.inputName.c_str())) StopForMissingInput(state.inputName.c_str());
 
   TakeCopyright(command.copyright);
   // Trace is on while the last argument is "/t"; -t gives that last argument.
