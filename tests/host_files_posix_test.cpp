@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <string>
 
 #include "memory_console.h"
@@ -162,6 +163,33 @@ TEST(InterruptedCalls, AKeyJustBeforeAWaitEndsIt) {
   EXPECT_EQ(status, 255);
   EXPECT_EQ(MemoryScreenRow(3), "^C");
   EXPECT_FALSE(PathExists("SONG.MID"));
+}
+
+// The answers on standard output go through the same calls as the files: an
+// interrupted write is made again, a failed one is the run's failure.
+TEST(StandardOutput, AnInterruptedWriteGoesOnAndAFailedOneEndsTheRun) {
+  const std::string version = "tapemill " TAPEMILL_VERSION "\n";
+  const struct {
+    HostFault fault;
+    int status;
+    std::string output;
+    std::string error;
+  } cases[] = {
+      {HostFault::Interrupted, 0, version, ""},
+      {HostFault::DeviceFault, 160, RuntimeErrorLine(160, "0001:0010"),
+       std::string("tapemill: cannot write to standard output: ") + std::strerror(EIO) + "\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.status);
+    ScratchFolder folder;
+    MemoryConsoleReset();
+    FailSystemCall(SystemCall::Write, 1, c.fault);
+    const int status = RunProgram({"--version"});
+    ClearSystemCallFaults();
+    EXPECT_EQ(status, c.status);
+    EXPECT_EQ(StandardOutput(), c.output);
+    EXPECT_EQ(StandardError(), c.error);
+  }
 }
 
 }  // namespace

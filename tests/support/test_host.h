@@ -11,9 +11,12 @@
 
 enum class SystemCall {
   Open, Read, Write, Seek, Close, Unlink,
-  Poll,       // the waits for a descriptor (POSIX)
-  Tcsetattr,  // setting the terminal's modes (POSIX)
+  Poll,        // the waits for a descriptor (POSIX)
+  Tcsetattr,   // setting the terminal's modes (POSIX)
+  Tcgetattr,   // reading them, which tells a terminal from anything else (POSIX)
+  WindowSize,  // asking the terminal for its rows and columns (POSIX)
 };
+inline constexpr int kSystemCallKinds = static_cast<int>(SystemCall::WindowSize) + 1;
 
 enum class HostFault {
   AccessDenied,    // 5

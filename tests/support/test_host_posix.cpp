@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -14,7 +15,7 @@
 #include "platform/stop_requests.h"
 
 namespace {
-constexpr int kCalls = 8;
+constexpr int kCalls = kSystemCallKinds;
 constexpr int kInterruptKey = -1;   // EINTR, the key noted first
 constexpr int kKeyBeforeCall = -2;  // no failure: the key noted as its signal handler does
 int countdown[kCalls];
@@ -162,6 +163,12 @@ int SysAccess(const char* path, int mode) { return access(path, mode); }
 int SysPoll(struct pollfd* fds, unsigned long count, int timeoutMs) {
   return ShouldFail(SystemCall::Poll) ? -1 : poll(fds, static_cast<nfds_t>(count), timeoutMs);
 }
+int SysTcgetattr(int fd, struct termios* modes) {
+  return ShouldFail(SystemCall::Tcgetattr) ? -1 : tcgetattr(fd, modes);
+}
 int SysTcsetattr(int fd, int actions, const struct termios* modes) {
   return ShouldFail(SystemCall::Tcsetattr) ? -1 : tcsetattr(fd, actions, modes);
+}
+int SysGetWindowSize(int fd, struct winsize* size) {
+  return ShouldFail(SystemCall::WindowSize) ? -1 : ioctl(fd, TIOCGWINSZ, size);
 }

@@ -10,7 +10,7 @@
 #include "platform/win32/system_calls_win32.h"
 
 namespace {
-constexpr int kCalls = 8;
+constexpr int kCalls = kSystemCallKinds;
 int countdown[kCalls];
 HostFault failWith[kCalls];
 

@@ -202,7 +202,7 @@ bool HostCanOpenForReading(const char* name) {
 
 bool HostNameExists(const char* name) {
   struct stat info;
-  return lstat(name, &info) == 0;
+  return SysLstat(name, &info) == 0;
 }
 
 bool HostNamesDevice(const char*) { return false; }  // devices are files like any other here
@@ -242,7 +242,7 @@ int WriteAllTo(int fd, const char* text, size_t length) {
     const WaitResult waited = WaitForDescriptor(fd, POLLOUT, -1);
     if (waited == WaitResult::Failed) return ErrorCodeFor(LastHostError(), IoDirection::Writing, nullptr);
     if (waited != WaitResult::Ready) continue;
-    ssize_t count = write(fd, text, length < PIPE_BUF ? length : PIPE_BUF);
+    ssize_t count = SysWrite(fd, text, length < PIPE_BUF ? length : PIPE_BUF);
     if (count < 0 && errno == EINTR) {
       ActOnStopRequests();
       continue;

@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -20,4 +21,6 @@ int SysAccess(const char* path, int mode) { return access(path, mode); }
 int SysPoll(struct pollfd* fds, unsigned long count, int timeoutMs) {
   return poll(fds, static_cast<nfds_t>(count), timeoutMs);
 }
+int SysTcgetattr(int fd, struct termios* modes) { return tcgetattr(fd, modes); }
 int SysTcsetattr(int fd, int actions, const struct termios* modes) { return tcsetattr(fd, actions, modes); }
+int SysGetWindowSize(int fd, struct winsize* size) { return ioctl(fd, TIOCGWINSZ, size); }

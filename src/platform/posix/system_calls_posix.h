@@ -1,6 +1,7 @@
-// The host calls behind the byte files. The program links the real ones;
-// the tests link a version that can make a chosen call fail on demand, or
-// deliver a file in short reads as a pipe would.
+// The host calls behind the byte files, the standard streams and the
+// terminal. The program links the real ones; the tests link a version that
+// can make a chosen call fail on demand, or deliver a file in short reads as
+// a pipe would.
 #pragma once
 
 #include <sys/stat.h>
@@ -22,4 +23,7 @@ int SysAccess(const char* path, int mode);
 struct pollfd;
 int SysPoll(struct pollfd* fds, unsigned long count, int timeoutMs);
 struct termios;
+int SysTcgetattr(int fd, struct termios* modes);
 int SysTcsetattr(int fd, int actions, const struct termios* modes);
+struct winsize;
+int SysGetWindowSize(int fd, struct winsize* size);  // ioctl TIOCGWINSZ

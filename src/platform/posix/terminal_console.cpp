@@ -113,7 +113,7 @@ bool SetModesQuietly(const struct termios& modes) {
   sigaddset(&output, SIGTTOU);
   sigprocmask(SIG_BLOCK, &output, &previous);
   int result;
-  while ((result = tcsetattr(device.fd, TCSANOW, &modes)) != 0 && errno == EINTR) {
+  while ((result = SysTcsetattr(device.fd, TCSANOW, &modes)) != 0 && errno == EINTR) {
   }
   sigprocmask(SIG_SETMASK, &previous, nullptr);
   return result == 0;
@@ -123,13 +123,13 @@ void EmitText(const char* text) { ConsoleEmit(text, std::strlen(text)); }
 
 int TerminalRows() {
   struct winsize size;
-  if (ioctl(device.fd, TIOCGWINSZ, &size) == 0 && size.ws_row > 0) return size.ws_row;
+  if (SysGetWindowSize(device.fd, &size) == 0 && size.ws_row > 0) return size.ws_row;
   return kScreenRows;
 }
 
 int TerminalColumns() {
   struct winsize size;
-  if (ioctl(device.fd, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
+  if (SysGetWindowSize(device.fd, &size) == 0 && size.ws_col > 0) return size.ws_col;
   return kScreenColumns;
 }
 
@@ -172,8 +172,8 @@ int ReadStreamByte() {
   if (device.inNext == device.inEnd) {
     if (device.inputSeekable < 0) {
       struct stat info;
-      device.inputSeekable = fstat(STDIN_FILENO, &info) == 0 && S_ISREG(info.st_mode) &&
-                             lseek(STDIN_FILENO, 0, SEEK_CUR) >= 0;
+      device.inputSeekable = SysFstat(STDIN_FILENO, &info) == 0 && S_ISREG(info.st_mode) &&
+                             SysSeek(STDIN_FILENO, 0, SEEK_CUR) >= 0;
     }
     ssize_t count;
     for (;;) {
@@ -200,7 +200,7 @@ void GiveBackStreamInput() {
   if (device.inNext == device.inEnd) return;
   const off_t unread = static_cast<off_t>(device.inEnd - device.inNext);
   device.inNext = device.inEnd;
-  while (lseek(STDIN_FILENO, -unread, SEEK_CUR) < 0 && errno == EINTR) {
+  while (SysSeek(STDIN_FILENO, -unread, SEEK_CUR) < 0 && errno == EINTR) {
   }
 }
 
@@ -209,8 +209,8 @@ void GiveBackStreamInput() {
 bool DeviceOpen() {
   // Without blocking: every read and write waits for its descriptor first,
   // in a wait that a stop ends.
-  device.fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
-  if (device.fd >= 0 && tcgetattr(device.fd, &device.saved) == 0) {
+  device.fd = SysOpen("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK, 0);
+  if (device.fd >= 0 && SysTcgetattr(device.fd, &device.saved) == 0) {
     device.terminal = true;
     device.quiet = device.saved;
     device.quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL);
@@ -226,7 +226,7 @@ bool DeviceOpen() {
     SetModes(device.quiet);
     return true;
   }
-  if (device.fd >= 0) close(device.fd);
+  if (device.fd >= 0) SysClose(device.fd);
   device.fd = -1;
   return false;
 }
