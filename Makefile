@@ -44,20 +44,14 @@ windows:
 	cmake --preset windows
 	cmake --build --preset windows --target tapemill
 
-# Its unit tests and its end-to-end tests under Wine, with one wineserver
-# for the whole run; the Linux build is there to compare bytes with.
-WINE = /usr/lib/wine/wine64
-export WINEPREFIX ?= $(CURDIR)/build/windows/wine-prefix
-export WINEDEBUG ?= -all
-export WINEDLLOVERRIDES ?= mscoree,mshtml=  # a new prefix offers no .NET or HTML engine
+# Its unit tests and its end-to-end tests under Wine (which the Windows
+# configuration finds), with one wineserver for the whole run, started and
+# ended by the tests themselves; the Linux build is there to compare bytes with.
 check-windows: build
 	tools/install-test-deps $(WINDOWS_DEPS)
 	cmake --preset windows -DTAPEMILL_LINUX_PROGRAM=$(CURDIR)/build/release/tapemill
 	cmake --build --preset windows
-	mkdir -p $(WINEPREFIX)
-	/usr/lib/wine/wineserver64 -p </dev/null >/dev/null 2>&1
-	$(WINE) cmd /c exit </dev/null >/dev/null 2>&1
-	status=0; ctest --preset windows || status=$$?; /usr/lib/wine/wineserver64 -k; exit $$status
+	ctest --preset windows
 
 # Linux on 64-bit ARM, cross-built and statically linked: build/linux-arm64/tapemill.
 ARM64_DEPS = g++-aarch64-linux-gnu qemu-user googletest

@@ -3,6 +3,7 @@ runs without a terminal (in a new session, so /dev/tty cannot be opened)."""
 import atexit
 import os
 import pathlib
+import re
 import shlex
 import shutil
 import subprocess
@@ -108,7 +109,22 @@ class FifoWriter:
         self.thread.join(timeout=10)
 
 
-WINE = "/usr/lib/wine/wine64"  # Debian's wine64 package keeps it outside PATH
+def _found_by_windows_build(name):
+    """A program the Windows build's configuration found: from the tests'
+    environment under ctest, otherwise from that build's cache; "" when neither
+    has it."""
+    if os.environ.get(name):
+        return os.environ[name]
+    cache = pathlib.Path(__file__).resolve().parents[2] / "build" / "windows" / "CMakeCache.txt"
+    if cache.is_file():
+        found = re.search(rf"^{name}:FILEPATH=(.*)$", cache.read_text(), re.MULTILINE)
+        if found and not found.group(1).endswith("-NOTFOUND"):
+            return found.group(1)
+    return ""
+
+
+WINE = _found_by_windows_build("TAPEMILL_WINE")
+WINESERVER = _found_by_windows_build("TAPEMILL_WINESERVER")
 
 
 def start_wine(wine):
@@ -122,7 +138,7 @@ def start_wine(wine):
     prefix = os.environ.get("WINEPREFIX")
     if prefix:
         os.makedirs(prefix, exist_ok=True)
-    subprocess.run([wine.replace("wine64", "wineserver64"), "-p"], **quiet)
+    subprocess.run([WINESERVER, "-p"], **quiet)
     subprocess.run([wine, "cmd", "/c", "exit"], **quiet)
 
 

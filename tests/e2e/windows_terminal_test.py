@@ -5,7 +5,7 @@ the trace's opening delta times at column 40 of the bottom row, and Ctrl-C
 at the prompt.
 
 usage: windows_terminal_test.py TAPEMILL.EXE [SCROLLED_CONSOLE.EXE]
-(wine64 from Debian's package, WINEPREFIX and WINEDEBUG from the environment)"""
+(the Wine the Windows build found, WINEPREFIX and WINEDEBUG from the environment)"""
 import os
 import pathlib
 import shlex

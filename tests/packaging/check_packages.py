@@ -22,7 +22,7 @@ import zipfile
 
 ROOT = pathlib.Path(__file__).resolve().parents[2]
 sys.path.insert(0, str(ROOT / "tests" / "e2e"))
-from harness import WINE, start_wine  # noqa: E402
+from harness import WINE, WINESERVER, start_wine  # noqa: E402
 PACKAGES = ROOT / "build" / "package"
 VERSION = re.search(r"project\(tapemill VERSION ([0-9.]+)", (ROOT / "CMakeLists.txt").read_text()).group(1)
 LICENSE = (ROOT / "LICENSE").read_text()
@@ -269,11 +269,11 @@ class WindowsZip(unittest.TestCase):
         self.assertEqual(values["LegalCopyright"], COPYRIGHT_LINE)
         self.assertIn("Standard MIDI Files", values["FileDescription"])
 
-    @unittest.skipUnless(pathlib.Path(WINE).exists(), "Debian's wine64 is not installed")
+    @unittest.skipUnless(WINE and pathlib.Path(WINE).exists(), "no Wine: Debian's wine64 is not installed")
     def test_the_stripped_exe_converts_the_example_under_wine(self):
         os.environ.setdefault("WINEPREFIX", str(ROOT / "build" / "windows" / "wine-prefix"))
         start_wine(WINE)
-        self.addCleanup(subprocess.run, [WINE.replace("wine64", "wineserver64"), "-k"])
+        self.addCleanup(subprocess.run, [WINESERVER, "-k"])
         with tempfile.TemporaryDirectory() as folder:
             self.zip.extract(f"{self.TOP}/tapemill.exe", folder)
             status, stdout, midi = convert_example([WINE, f"{folder}/{self.TOP}/tapemill.exe"])
