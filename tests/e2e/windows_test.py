@@ -4,7 +4,7 @@ in Windows' forms, and the example recording, byte for byte what the Linux
 build writes.
 
 usage: windows_test.py TAPEMILL.EXE [LINUX_TAPEMILL]
-(wine64 from Debian's package, WINEPREFIX and WINEDEBUG from the environment)"""
+(the Wine the Windows build found, WINEPREFIX and WINEDEBUG from the environment)"""
 import os
 import pathlib
 import subprocess
@@ -130,6 +130,29 @@ class WindowsWithoutConsole(FolderTest):
         self.assertEqual((result.returncode, result.stdout.decode().split("\r\n")[0]),
                          (0, f"{name}.REC => {name}.MID"))
         self.assertEqual(self.folder.read(name + ".MID"), USUAL_MIDI)
+
+    def test_names_and_copyright_lines_outside_ascii_give_the_linux_builds_bytes(self):
+        # Two-byte, three-byte (double-width) and four-byte characters; the G
+        # clef is a pair of UTF-16 halves in Windows' arguments.
+        example = (pathlib.Path(__file__).resolve().parents[2] / "examples" / "SONG.REC").read_bytes()
+        recording, output = "Caf\u00e9 \u6f22", "\u00e9t\u00e9 \u6f22\u5b57 \U0001d11e"
+        given = "(c) \u6f22 \U0001d11e \u00e9"
+        self.folder.write(recording + ".REC", example)
+        cases = [
+            ("given with -c", ["-c", given, recording, output], b""),
+            ("typed", [recording, output], (given + " \U0001d11e\n").encode()),
+        ]
+        for what, arguments, typed in cases:
+            with self.subTest(what):
+                result = run_windows(self.folder, arguments, stdin=typed)
+                windows_midi = self.folder.read(output + ".MID")
+                os.remove(self.folder.path / (output + ".MID"))
+                linux = subprocess.run([LINUX_PROGRAM] + arguments, cwd=self.folder.path, input=typed,
+                                       capture_output=True, start_new_session=True, timeout=60)
+                self.assertEqual((result.returncode, linux.returncode), (0, 0), result.stdout)
+                self.assertEqual(result.stdout, linux.stdout.replace(b"\n", b"\r\n"))
+                self.assertEqual(windows_midi, self.folder.read(output + ".MID"))
+                self.assertIn(given.encode(), windows_midi)
 
     def test_the_example_converts_to_the_linux_builds_bytes(self):
         example = pathlib.Path(__file__).resolve().parents[2] / "examples" / "SONG.REC"
