@@ -3,6 +3,7 @@ runs without a terminal (in a new session, so /dev/tty cannot be opened)."""
 import atexit
 import os
 import pathlib
+import re
 import shlex
 import shutil
 import subprocess
@@ -13,6 +14,12 @@ import time
 import unittest
 
 PROGRAM = None  # the built tapemill, from the command line
+
+
+def project_version():
+    """The version CMakeLists.txt gives the project, which --version tells."""
+    text = (pathlib.Path(__file__).resolve().parents[2] / "CMakeLists.txt").read_text()
+    return re.search(r"^project\(tapemill VERSION ([0-9.]+)", text, re.MULTILINE).group(1)
 
 
 def header(tempo_byte=120, tempo_field=b"", title_field=b"T\x9b"):
@@ -32,6 +39,53 @@ USUAL_MIDI = hex_bytes(
     "00FF2F00")                          # End of Track
 # What the usual header gives before the first event, the length not yet patched.
 OPENING = USUAL_MIDI[:18] + bytes(4) + USUAL_MIDI[22:46]
+
+
+# Every stop the program decides on a command line: the arguments ("/"
+# between folders), standard output ("\n" line ends) and standard error, or
+# None where the pointer to --help is the command line's tests' to hold. The
+# system's words stand in braces, named by what the system met: {missing},
+# {directory}, {controls} (a name with control characters that no file has).
+# Each system's tests run the one table in their own separator and line end.
+STOPS = [
+    ([], "TAPEMILL filein[.REC]\n", None),
+    ([".REC"], "Bad Input File Name !\n", 'tapemill: .REC: bad input name: its file name starts with "."\n'),
+    (["recs/.song"], "Bad Input File Name !\n",
+     'tapemill: recs/.song: bad input name: its file name starts with "."\n'),
+    (["SONG", ".MID"], "SONG.REC => SONG.MID\nBad Output File Name !\n",
+     'tapemill: .MID: bad output name: its file name starts with "."\n'),
+    (["MISSING"], "MISSING.REC => MISSING.MID\nInput File not exists !\n",
+     "tapemill: cannot open MISSING.REC: {missing}\n"),
+    (["FOLDER"], "FOLDER.REC => FOLDER.MID\nInput File not exists !\n",
+     "tapemill: cannot open FOLDER.REC: {directory}\n"),
+    (["recs/\x1b]0;x\x07"], "recs/?]0;x?.REC => recs/?]0;x?.MID\nInput File not exists !\n",
+     "tapemill: cannot open recs/?]0;x?.REC: {controls}\n"),
+]
+
+
+def run_stop_table(test, run, separator="/", line_end="\n", reasons=None):
+    """Runs every row of STOPS in `test.folder` through `run(folder, arguments)`:
+    status 1, the two streams, and no output file. `reasons` gives the
+    system's words for the names in braces; without them the line on standard
+    error is held up to the words."""
+    test.folder.write("SONG.REC", header())
+    (test.folder.path / "FOLDER.REC").mkdir()
+    for arguments, output, errors in STOPS:
+        arguments = [argument.replace("/", separator) for argument in arguments]
+        with test.subTest(arguments=arguments):
+            result = run(test.folder, arguments)
+            test.assertEqual((result.returncode, result.stdout.decode()),
+                             (1, output.replace("/", separator).replace("\n", line_end)))
+            if errors is not None:
+                errors = errors.replace("/", separator).replace("\n", line_end)
+                shown = result.stderr.decode()
+                words = re.search(r"\{(\w+)\}", errors)
+                if words and reasons:
+                    errors = errors.replace(words.group(0), reasons[words.group(1)])
+                elif words:
+                    errors, shown = errors[:words.start()], shown[:words.start()]
+                test.assertEqual(shown, errors)
+            test.assertFalse(test.folder.exists("SONG.MID"))
 
 
 class Folder:

@@ -222,7 +222,8 @@ class StandardStreams(FolderTest):
 
     def test_help_and_version_go_to_standard_output(self):
         result = run_detached(self.folder, ["--version"])
-        self.assertEqual((result.returncode, result.stdout.decode()), (0, "tapemill 1.1.0\n"))
+        self.assertEqual((result.returncode, result.stdout.decode()),
+                         (0, f"tapemill {harness.project_version()}\n"))
         result = run_detached(self.folder, ["--help"])
         self.assertEqual(result.returncode, 0)
         self.assertTrue(result.stdout.decode().startswith("Usage: tapemill filein[.REC] [fileout[.MID]] [/t]\n"))
