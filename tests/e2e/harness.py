@@ -136,13 +136,33 @@ def wait_until_waiting(pid, wchan=None, timeout=10):
     raise AssertionError(f"process {pid} never waited")
 
 
+def wait_until_read(pid, path, size, timeout=30):
+    """Waits until process `pid` has read file `path` past byte `size` (its
+    descriptor's position, as the kernel shows it)."""
+    deadline = time.time() + timeout
+    target = os.path.realpath(path)
+    while time.time() < deadline:
+        for fd in os.listdir(f"/proc/{pid}/fd"):
+            try:
+                if os.readlink(f"/proc/{pid}/fd/{fd}") != target:
+                    continue
+                position = int(pathlib.Path(f"/proc/{pid}/fdinfo/{fd}").read_text().split()[1])
+            except (OSError, ValueError):
+                continue
+            if position > size:
+                return
+        time.sleep(0.02)
+    raise AssertionError(f"process {pid} never read {path} past byte {size}")
+
+
 class FifoWriter:
     """Writes `data` into the FIFO `path` from a thread, then `repeat` again
-    and again if given (a recording that never ends), and keeps the FIFO open
-    (the reader waits for more) until close()."""
+    and again if given (a recording that never ends), `pause` seconds apart so
+    that an endless run writes megabytes, not gigabytes, and keeps the FIFO
+    open (the reader waits for more) until close()."""
 
-    def __init__(self, path, data, repeat=None):
-        self.path, self.data, self.repeat = path, data, repeat
+    def __init__(self, path, data, repeat=None, pause=0.01):
+        self.path, self.data, self.repeat, self.pause = path, data, repeat, pause
         self.done = threading.Event()
         self.thread = threading.Thread(target=self._write, daemon=True)
         self.thread.start()
@@ -151,7 +171,7 @@ class FifoWriter:
         try:
             with open(self.path, "wb", buffering=0) as fifo:
                 fifo.write(self.data)
-                while self.repeat and not self.done.is_set():
+                while self.repeat and not self.done.wait(self.pause):
                     fifo.write(self.repeat)
                 self.done.wait()
         except BrokenPipeError:
@@ -160,6 +180,31 @@ class FifoWriter:
     def close(self):
         self.done.set()
         self.thread.join(timeout=10)
+
+
+def wait_for_size(path, size, timeout=10):
+    """Waits until the file at `path` holds more than `size` bytes."""
+    deadline = time.time() + timeout
+    while not (os.path.exists(path) and os.path.getsize(path) > size):
+        if time.time() > deadline:
+            raise AssertionError(f"{path} never grew past {size} bytes")
+        time.sleep(0.02)
+
+
+def assert_repeats(test, path, start, unit):
+    """Holds the file at `path` from byte `start` on to `unit` again and again
+    (the last one may be cut), a megabyte at a time; returns how many bytes
+    that is."""
+    chunk = unit * ((1 << 20) // len(unit))
+    length = 0
+    with open(path, "rb") as file:
+        file.seek(start)
+        while True:
+            part = file.read(len(chunk))
+            if not part:
+                return length
+            test.assertEqual(part, chunk[:len(part)], f"from byte {start + length}")
+            length += len(part)
 
 
 WINE = "/usr/lib/wine/wine64"  # Debian's wine64 package keeps it outside PATH
