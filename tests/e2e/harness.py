@@ -203,7 +203,9 @@ def assert_repeats(test, path, start, unit):
             part = file.read(len(chunk))
             if not part:
                 return length
-            test.assertEqual(part, chunk[:len(part)], f"from byte {start + length}")
+            if part != chunk[:len(part)]:
+                at = next(i for i, (got, wanted) in enumerate(zip(part, chunk)) if got != wanted)
+                test.fail(f"byte {start + length + at} is {part[at]:02X}, not {chunk[at]:02X}")
             length += len(part)
 
 
