@@ -505,6 +505,7 @@ TEST(RunConversion, ReportsHostFailuresAtTheFailingStep) {
   const struct {
     const char* what;
     SystemCall call;
+    const char* file;  // the calls counted are those on this file
     int nth;
     HostFault fault;
     int status;
@@ -512,23 +513,24 @@ TEST(RunConversion, ReportsHostFailuresAtTheFailingStep) {
     size_t outputSize;  // bytes in the output afterwards
     std::string words;  // on standard error, before the host's words when it ends with ": "
   } cases[] = {
-      {"input cannot be opened", SystemCall::Open, 2, HostFault::AccessDenied, 5, "0001:0040", 3,
+      // The recording is opened twice: to see that it can be, then to read it.
+      {"input cannot be opened", SystemCall::Open, "SONG.REC", 2, HostFault::AccessDenied, 5, "0001:0040", 3,
        "cannot open SONG.REC: "},
-      {"input read fails", SystemCall::Read, 1, HostFault::DeviceFault, 161, "0002:0018", 3,
+      {"input read fails", SystemCall::Read, "SONG.REC", 1, HostFault::DeviceFault, 161, "0002:0018", 3,
        "cannot read SONG.REC at byte 0: "},
-      {"event read fails", SystemCall::Read, 2, HostFault::DeviceFault, 161, "0002:0126", 50,
+      {"event read fails", SystemCall::Read, "SONG.REC", 2, HostFault::DeviceFault, 161, "0002:0126", 50,
        "cannot read SONG.REC at byte 51: "},
-      {"output write fails", SystemCall::Write, 1, HostFault::DeviceFault, 160, "0003:0010", 0,
+      {"output write fails", SystemCall::Write, "SONG.MID", 1, HostFault::DeviceFault, 160, "0003:0010", 0,
        "cannot write SONG.MID after 0 bytes: "},
-      {"disk full", SystemCall::Write, 1, HostFault::DiskFull, 101, "0003:0010", 0,
+      {"disk full", SystemCall::Write, "SONG.MID", 1, HostFault::DiskFull, 101, "0003:0010", 0,
        "disk full writing SONG.MID after 0 bytes"},
-      {"read-only", SystemCall::Open, 3, HostFault::WriteProtected, 150, "0001:00C8", 0,
+      {"read-only", SystemCall::Open, "SONG.MID", 1, HostFault::WriteProtected, 150, "0001:00C8", 0,
        "cannot create SONG.MID: "},
-      {"erase fails", SystemCall::Unlink, 1, HostFault::AccessDenied, 5, "0001:00A4", 3,
+      {"erase fails", SystemCall::Unlink, "SONG.MID", 1, HostFault::AccessDenied, 5, "0001:00A4", 3,
        "cannot replace SONG.MID: "},
-      {"seek fails", SystemCall::Seek, 1, HostFault::Unmapped, unmapped, "0003:01B2", 54,
+      {"seek fails", SystemCall::Seek, "SONG.MID", 1, HostFault::Unmapped, unmapped, "0003:01B2", 54,
        "cannot go back in SONG.MID to byte 18: "},
-      {"close fails", SystemCall::Close, 2, HostFault::DeviceFault, 160, "0003:01E6", 54,
+      {"close fails", SystemCall::Close, "SONG.MID", 1, HostFault::DeviceFault, 160, "0003:01E6", 54,
        "cannot close SONG.MID: "},
   };
   for (const auto& c : cases) {
@@ -536,8 +538,7 @@ TEST(RunConversion, ReportsHostFailuresAtTheFailingStep) {
     ScratchFolder folder;
     WriteFile("SONG.REC", UsualHeader() + Hex("90 3C 40"));
     WriteFile("SONG.MID", Bytes(3, 0xAA));
-    // Opens: input test, input, output. Closes: the input test, the output.
-    FailSystemCall(c.call, c.nth, c.fault);
+    FailSystemCall(c.call, c.nth, c.fault, c.file);
     int status = RunWithKeys({"SONG"});
     ClearSystemCallFaults();
     EXPECT_EQ(status, c.status);

@@ -16,6 +16,12 @@ import unittest
 PROGRAM = None  # the built tapemill, from the command line
 
 
+def project_version():
+    """The version CMakeLists.txt gives the project, which --version tells."""
+    text = (pathlib.Path(__file__).resolve().parents[2] / "CMakeLists.txt").read_text()
+    return re.search(r"^project\(tapemill VERSION ([0-9.]+)", text, re.MULTILINE).group(1)
+
+
 def header(tempo_byte=120, tempo_field=b"", title_field=b"T\x9b"):
     return bytes([tempo_byte]) + tempo_field.ljust(4, b"\0") + title_field.ljust(43, b"\0")
 
@@ -33,6 +39,53 @@ USUAL_MIDI = hex_bytes(
     "00FF2F00")                          # End of Track
 # What the usual header gives before the first event, the length not yet patched.
 OPENING = USUAL_MIDI[:18] + bytes(4) + USUAL_MIDI[22:46]
+
+
+# Every stop the program decides on a command line: the arguments ("/"
+# between folders), standard output ("\n" line ends) and standard error, or
+# None where the pointer to --help is the command line's tests' to hold. The
+# system's words stand in braces, named by what the system met: {missing},
+# {directory}, {controls} (a name with control characters that no file has).
+# Each system's tests run the one table in their own separator and line end.
+STOPS = [
+    ([], "TAPEMILL filein[.REC]\n", None),
+    ([".REC"], "Bad Input File Name !\n", 'tapemill: .REC: bad input name: its file name starts with "."\n'),
+    (["recs/.song"], "Bad Input File Name !\n",
+     'tapemill: recs/.song: bad input name: its file name starts with "."\n'),
+    (["SONG", ".MID"], "SONG.REC => SONG.MID\nBad Output File Name !\n",
+     'tapemill: .MID: bad output name: its file name starts with "."\n'),
+    (["MISSING"], "MISSING.REC => MISSING.MID\nInput File not exists !\n",
+     "tapemill: cannot open MISSING.REC: {missing}\n"),
+    (["FOLDER"], "FOLDER.REC => FOLDER.MID\nInput File not exists !\n",
+     "tapemill: cannot open FOLDER.REC: {directory}\n"),
+    (["recs/\x1b]0;x\x07"], "recs/?]0;x?.REC => recs/?]0;x?.MID\nInput File not exists !\n",
+     "tapemill: cannot open recs/?]0;x?.REC: {controls}\n"),
+]
+
+
+def run_stop_table(test, run, separator="/", line_end="\n", reasons=None):
+    """Runs every row of STOPS in `test.folder` through `run(folder, arguments)`:
+    status 1, the two streams, and no output file. `reasons` gives the
+    system's words for the names in braces; without them the line on standard
+    error is held up to the words."""
+    test.folder.write("SONG.REC", header())
+    (test.folder.path / "FOLDER.REC").mkdir()
+    for arguments, output, errors in STOPS:
+        arguments = [argument.replace("/", separator) for argument in arguments]
+        with test.subTest(arguments=arguments):
+            result = run(test.folder, arguments)
+            test.assertEqual((result.returncode, result.stdout.decode()),
+                             (1, output.replace("/", separator).replace("\n", line_end)))
+            if errors is not None:
+                errors = errors.replace("/", separator).replace("\n", line_end)
+                shown = result.stderr.decode()
+                words = re.search(r"\{(\w+)\}", errors)
+                if words and reasons:
+                    errors = errors.replace(words.group(0), reasons[words.group(1)])
+                elif words:
+                    errors, shown = errors[:words.start()], shown[:words.start()]
+                test.assertEqual(shown, errors)
+            test.assertFalse(test.folder.exists("SONG.MID"))
 
 
 class Folder:
@@ -83,13 +136,33 @@ def wait_until_waiting(pid, wchan=None, timeout=10):
     raise AssertionError(f"process {pid} never waited")
 
 
+def wait_until_read(pid, path, size, timeout=30):
+    """Waits until process `pid` has read file `path` past byte `size` (its
+    descriptor's position, as the kernel shows it)."""
+    deadline = time.time() + timeout
+    target = os.path.realpath(path)
+    while time.time() < deadline:
+        for fd in os.listdir(f"/proc/{pid}/fd"):
+            try:
+                if os.readlink(f"/proc/{pid}/fd/{fd}") != target:
+                    continue
+                position = int(pathlib.Path(f"/proc/{pid}/fdinfo/{fd}").read_text().split()[1])
+            except (OSError, ValueError):
+                continue
+            if position > size:
+                return
+        time.sleep(0.02)
+    raise AssertionError(f"process {pid} never read {path} past byte {size}")
+
+
 class FifoWriter:
     """Writes `data` into the FIFO `path` from a thread, then `repeat` again
-    and again if given (a recording that never ends), and keeps the FIFO open
-    (the reader waits for more) until close()."""
+    and again if given (a recording that never ends), `pause` seconds apart so
+    that an endless run writes megabytes, not gigabytes, and keeps the FIFO
+    open (the reader waits for more) until close()."""
 
-    def __init__(self, path, data, repeat=None):
-        self.path, self.data, self.repeat = path, data, repeat
+    def __init__(self, path, data, repeat=None, pause=0.01):
+        self.path, self.data, self.repeat, self.pause = path, data, repeat, pause
         self.done = threading.Event()
         self.thread = threading.Thread(target=self._write, daemon=True)
         self.thread.start()
@@ -98,7 +171,7 @@ class FifoWriter:
         try:
             with open(self.path, "wb", buffering=0) as fifo:
                 fifo.write(self.data)
-                while self.repeat and not self.done.is_set():
+                while self.repeat and not self.done.wait(self.pause):
                     fifo.write(self.repeat)
                 self.done.wait()
         except BrokenPipeError:
@@ -107,6 +180,34 @@ class FifoWriter:
     def close(self):
         self.done.set()
         self.thread.join(timeout=10)
+
+
+def wait_for_size(path, size, timeout=10):
+    """Waits until the file at `path` holds more than `size` bytes."""
+    deadline = time.time() + timeout
+    while not (os.path.exists(path) and os.path.getsize(path) > size):
+        if time.time() > deadline:
+            raise AssertionError(f"{path} never grew past {size} bytes")
+        time.sleep(0.02)
+
+
+def assert_repeats(test, path, start, unit):
+    """Holds the file at `path` from byte `start` on to `unit` again and again
+    (the last one may be cut), a megabyte at a time; returns how many bytes
+    that is."""
+    chunk = unit * ((1 << 20) // len(unit))
+    length = 0
+    with open(path, "rb") as file:
+        file.seek(start)
+        while True:
+            part = file.read(len(chunk))
+            if not part:
+                return length
+            if part != chunk[:len(part)]:
+                at = next(i for i, (got, wanted) in enumerate(zip(part, chunk)) if got != wanted)
+                test.fail(f"byte {start + length + at} is {part[at]:02X}, not {chunk[at]:02X}")
+            length += len(part)
+
 
 
 def _found_by_windows_build(name):

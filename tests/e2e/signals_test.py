@@ -78,7 +78,8 @@ class Signals(FolderTest):
         fifo = self.fifo()
         run = start_detached(self.folder, ["SONG"])
         writer = FifoWriter(fifo, header() + hex_bytes("903C40"), repeat=hex_bytes("3C40") * 65536)
-        time.sleep(1)
+        output = self.folder.path / "SONG.MID"
+        harness.wait_for_size(output, 1 << 20)
         started = time.time()
         run.send_signal(signal.SIGINT)
         out, _ = run.communicate(timeout=10)
@@ -86,11 +87,9 @@ class Signals(FolderTest):
         writer.close()
         self.assertEqual((run.returncode, out.decode()), (255, DIALOGUE + AT40 + "^C\n"))
         self.assertLess(elapsed, 0.5)
-        midi = self.folder.read("SONG.MID")
-        self.assertGreater(len(midi), 1 << 20)
-        events = midi[len(OPENING):]
-        self.assertEqual(midi[:len(OPENING)], OPENING)
-        self.assertEqual(events, (NOTE * (len(events) // 4 + 1))[:len(events)])
+        with open(output, "rb") as midi:
+            self.assertEqual(midi.read(len(OPENING)), OPENING)
+        self.assertGreater(harness.assert_repeats(self, output, len(OPENING), NOTE), 1 << 20)
 
     def test_ctrl_c_while_the_trace_waits_on_a_full_pipe_ends_at_once_keeping_every_event(self):
         # Standard output is a pipe nobody reads: the trace fills it and waits.
@@ -154,7 +153,7 @@ class Signals(FolderTest):
             f.write(header() + hex_bytes("903C40 F0"))
             f.truncate(1 << 34)
         run = start_detached(self.folder, ["SONG"])
-        time.sleep(0.5)
+        harness.wait_until_read(run.pid, self.folder.path / "SONG.REC", 1 << 26)  # reading ahead
         run.send_signal(signal.SIGINT)
         out, _ = run.communicate(timeout=10)
         self.assertEqual((run.returncode, out.decode()), (255, DIALOGUE + AT40 + "^C\n"))
@@ -222,7 +221,8 @@ class StandardStreams(FolderTest):
 
     def test_help_and_version_go_to_standard_output(self):
         result = run_detached(self.folder, ["--version"])
-        self.assertEqual((result.returncode, result.stdout.decode()), (0, "tapemill 1.1.0\n"))
+        self.assertEqual((result.returncode, result.stdout.decode()),
+                         (0, f"tapemill {harness.project_version()}\n"))
         result = run_detached(self.folder, ["--help"])
         self.assertEqual(result.returncode, 0)
         self.assertTrue(result.stdout.decode().startswith("Usage: tapemill filein[.REC] [fileout[.MID]] [/t]\n"))

@@ -1,10 +1,11 @@
 """The built program without a terminal: every stop's messages, exit status
 and files, and complete conversions."""
+import errno
 import os
 import subprocess
 
 import harness
-from harness import FolderTest, header, hex_bytes, run_detached, USUAL_MIDI
+from harness import FolderTest, header, hex_bytes, run_detached, run_stop_table, USUAL_MIDI
 
 ANNOUNCE = "SONG.REC => SONG.MID\n"
 DIALOGUE = ANNOUNCE + "Copyright:\nTempo=120\n"
@@ -13,29 +14,9 @@ VERY_SLOW = " " * 39 + "Very slow TEMPO !\n"
 
 class Stops(FolderTest):
     def test_every_stop_the_program_decides_exits_1_and_touches_no_file(self):
-        bad_name = ': its file name starts with "."\n'
-        cases = [
-            ([], "TAPEMILL filein[.REC]\n", None),
-            ([".REC"], "Bad Input File Name !\n", "tapemill: .REC: bad input name" + bad_name),
-            (["recs/.song"], "Bad Input File Name !\n", "tapemill: recs/.song: bad input name" + bad_name),
-            (["SONG", ".MID"], ANNOUNCE + "Bad Output File Name !\n", "tapemill: .MID: bad output name" + bad_name),
-            (["MISSING"], "MISSING.REC => MISSING.MID\nInput File not exists !\n",
-             "tapemill: cannot open MISSING.REC: No such file or directory\n"),
-            (["FOLDER"], "FOLDER.REC => FOLDER.MID\nInput File not exists !\n",
-             "tapemill: cannot open FOLDER.REC: Is a directory\n"),
-            (["recs/\x1b]0;x\x07"], "recs/?]0;x?.REC => recs/?]0;x?.MID\nInput File not exists !\n",
-             "tapemill: cannot open recs/?]0;x?.REC: No such file or directory\n"),
-        ]
-        self.folder.write("SONG.REC", header())
-        (self.folder.path / "FOLDER.REC").mkdir()
-        for arguments, output, errors in cases:
-            with self.subTest(arguments=arguments):
-                result = run_detached(self.folder, arguments)
-                self.assertEqual(result.stdout.decode(), output)
-                if errors is not None:  # the usage's pointer to --help is the options' own
-                    self.assertEqual(result.stderr.decode(), errors)
-                self.assertEqual(result.returncode, 1)
-                self.assertFalse(self.folder.exists("SONG.MID"))
+        run_stop_table(self, run_detached, reasons={"missing": os.strerror(errno.ENOENT),
+                                                    "directory": os.strerror(errno.EISDIR),
+                                                    "controls": os.strerror(errno.ENOENT)})
 
     def test_a_tempo_that_cannot_be_encoded_stops_after_the_set_tempo_bytes(self):
         for field, shown in [(b"3\x9b", "3"), (b"0\x9b", "0"), (b"-5\x9b", "-5"), (b"", "0")]:

@@ -15,6 +15,19 @@ SLOW_TEMPO_LINE = "tapemill: SONG.REC: tempo 3 is too slow for a MIDI file, whos
 SERVERS = iter(range(1000000))
 
 
+class Rows:
+    """Rows of the screen, exactly, from row `first` (0 is the top) on."""
+
+    def __init__(self, first, rows):
+        self.first, self.rows = first, rows
+
+    def seen(self, screen):
+        return screen[self.first:self.first + len(self.rows)] == self.rows
+
+    def __repr__(self):
+        return f"rows from {self.first}: {self.rows!r}"
+
+
 class Terminal:
     """One tmux server of our own with one 80 x 25 pane running a command."""
 
@@ -48,31 +61,53 @@ class Terminal:
         with open(tty) as terminal:
             return subprocess.run(["stty", "-g"], stdin=terminal, check=True, capture_output=True).stdout
 
-    def keys(self, *keys, literal=False):
+    def keys(self, *keys, literal=False, shows=None):
+        """Types `keys` (tmux's key names, or text when `literal`); with
+        `shows`, waits until the screen shows it (see wait_for). Keys reach
+        the program in the order typed; a wait is needed only where timing
+        counts: before a key that signals, and after an Esc, which the program
+        tells from an escape sequence by the pause after it."""
         self.tmux("send-keys", "-t", "0", *(["-l"] if literal else []), *keys)
-        time.sleep(0.25)  # longer than the wait that tells an Esc from an escape sequence
+        if shows is not None:
+            self.wait_for(shows)
 
-    def bytes(self, data):
+    def bytes(self, data, shows=None):
         """Sends raw bytes, as a terminal would pass them on."""
         self.tmux("send-keys", "-t", "0", "-H", *[f"{byte:02x}" for byte in data])
-        time.sleep(0.25)
+        if shows is not None:
+            self.wait_for(shows)
 
     def rows(self):
         lines = self.tmux("capture-pane", "-p", "-t", "0").split("\n")[:self.size]
         return [line.rstrip() for line in lines] + [""] * (self.size - len(lines))
 
     def wait_for(self, text, timeout=10):
+        """Waits until a row holds `text`, or, for a Rows, until the rows
+        from its first on are its rows."""
         deadline = time.time() + timeout
         while time.time() < deadline:
-            if any(text in row for row in self.rows()):
+            rows = self.rows()
+            if text.seen(rows) if isinstance(text, Rows) else any(text in row for row in rows):
                 return
             time.sleep(0.05)
         raise AssertionError(f"{text!r} never appeared:\n" + "\n".join(self.rows()))
 
+    def written(self, name):
+        """True once the shell's line in the file `name` is there whole: the
+        file shows as soon as the shell opens it, before its line is in."""
+        return self.folder.exists(name) and self.folder.read(name).endswith(b"\n")
+
+    def wait_until(self, check, what, timeout=10):
+        deadline = time.time() + timeout
+        while not check():
+            if time.time() > deadline:
+                raise AssertionError(f"never {what}:\n" + "\n".join(self.rows()))
+            time.sleep(0.05)
+
     def status(self, timeout=10):
         deadline = time.time() + timeout
         while time.time() < deadline:
-            if self.folder.exists("modes.after"):
+            if self.written("modes.after"):
                 return int(self.folder.read("status"))
             time.sleep(0.05)
         raise AssertionError("the program did not end:\n" + "\n".join(self.rows()))
@@ -103,6 +138,104 @@ class Shell(Terminal):
         return super().status(timeout)
 
 
+class Shows(str):
+    """A wait among a dialogue's keys: until a row holds the text."""
+
+
+def converted(copyright=b"", events=b""):
+    """The whole file a finished run of the usual header writes."""
+    track = (hex_bytes("00FF030154 00FF02") + bytes([len(copyright)]) + copyright +
+             hex_bytes("00FF5804040218 08 00FF510307A120") + events + hex_bytes("00FF2F00"))
+    return USUAL_MIDI[:18] + len(track).to_bytes(4, "big") + track
+
+
+ABSENT = b""  # no output file may be left
+SLOW = header(0, b"3\x9b")
+TRACED = header() + hex_bytes("903C40 F806 803C00")
+E = "\u00e9"
+ENTER, BACKSPACE = ("Enter",), ("BSpace",)
+
+
+class Dialogue:
+    """A run at the terminal: the keys typed (text, a tuple of tmux's key
+    names, raw bytes) and the waits between them (Shows, Rows), after the
+    prompt shows; then its exit status, the screen (Rows, or Shows) and the
+    output file's bytes (None: not held here)."""
+
+    def __init__(self, what, steps, status, screen, midi, arguments=("SONG",), recording=header(), name="SONG",
+                 redirect="", size=(80, 25), written=None):
+        self.what, self.steps, self.status, self.screen, self.midi = what, steps, status, screen, midi
+        self.arguments, self.recording, self.name, self.redirect = list(arguments), recording, name, redirect
+        self.size, self.written = size, written or {}
+
+
+DIALOGUES = [
+    # The copyright line, edited.
+    Dialogue("Backspace erases whole characters", ["a\u00e9\u20ac", BACKSPACE, BACKSPACE, "x", ENTER], 0,
+             Rows(1, ["Copyright:ax", "Tempo=120"]), converted(b"ax")),
+    Dialogue("the cut at 126 bytes keeps whole characters", [E * 70, ENTER], 0,
+             Rows(1, ["Copyright:" + E * 63, "Tempo=120"]), converted((E * 63).encode())),
+    Dialogue("Backspace on an empty entry", [BACKSPACE, BACKSPACE, "ok", ENTER], 0,
+             Rows(1, ["Copyright:ok", "Tempo=120"]), converted(b"ok")),
+    Dialogue("double-width characters take two columns", ["\u6f22\u5b57\u6f22", BACKSPACE, "x", ENTER], 0,
+             Rows(1, ["Copyright:\u6f22\u5b57x", "Tempo=120"]), converted("\u6f22\u5b57x".encode())),
+    Dialogue("a combining mark joins its letter", ["e\u0301t\u00e9", BACKSPACE, BACKSPACE, "x", ENTER], 0,
+             Rows(1, ["Copyright:e\u0301x", "Tempo=120"]), converted("e\u0301x".encode())),
+    Dialogue("Backspace erases a combining mark and shows its letter again", ["ae\u0301", BACKSPACE, "x", ENTER], 0,
+             Rows(1, ["Copyright:aex", "Tempo=120"]), converted(b"aex")),
+    Dialogue("an arrow key sent as ESC O A is ignored whole", ["ab", b"\x1bOA", "c", ENTER], 0,
+             Rows(1, ["Copyright:abc", "Tempo=120"]), converted(b"abc")),
+    Dialogue("Backspace erases across the wrap after column 80",
+             ["a" * 71, Rows(1, ["Copyright:" + "a" * 70, "a"]), BACKSPACE, BACKSPACE, "b", ENTER], 0,
+             Rows(1, ["Copyright:" + "a" * 69 + "b", "", "Tempo=120"]), converted(b"a" * 69 + b"b")),
+    Dialogue("Backspace, Esc (alone, and typed quickly before text), keys that edit nothing",
+             ["wrong", Shows("Copyright:wrong"), ("Escape",), Rows(1, ["Copyright:"]), ("again", "Escape", "(c) Mx"),
+              Shows("Copyright:(c) Mx"), BACKSPACE, "e", ("Left", "Up", "F5", "Home"), "!", ENTER], 0,
+             Rows(0, ["SONG.REC => SONG.MID", "Copyright:(c) Me!", "Tempo=120", ""]), converted(b"(c) Me!")),
+    Dialogue("a line of 130 characters is taken as its first 126", ["k" * 126 + "LOST", ENTER], 0,
+             Rows(1, ["Copyright:" + "k" * 70, "k" * 56, "Tempo=120"]), converted(b"k" * 126)),
+    # The shell in the pane runs the program in its own process group, the
+    # session's: orphaned, so the system discards its stop signals.
+    Dialogue("Ctrl-Z where no stop can happen leaves the line raw",
+             ["ab", Shows("Copyright:ab"), ("C-z",), "c", BACKSPACE, "d", ENTER], 0,
+             Rows(0, ["SONG.REC => SONG.MID", "Copyright:abd", "Tempo=120"]), converted(b"abd")),
+    Dialogue("Ctrl-C at the prompt ends with 255 and no output", ["abc", Shows("Copyright:abc"), ("C-c",)], 255,
+             Rows(0, ["SONG.REC => SONG.MID", "Copyright:abc^C"]), ABSENT),
+    # The trace: the four opening delta times at column 40 of the bottom row, each scrolled up.
+    Dialogue("the trace shows each record and waits for Enter",
+             [ENTER, Rows(19, [AT40 + "00"] * 4 + ["903C40" + " " * 33 + "00", AT40 + "903C40"]),
+              ENTER, Rows(24, ["F806"]), ENTER, Shows("803C00"), ENTER], 0,
+             Rows(19, ["903C40" + " " * 33 + "00", AT40 + "903C40", "F806", "803C00" + " " * 33 + "18",
+                       AT40 + "803C00", ""]),
+             converted(events=hex_bytes("00903C40 18803C00")), arguments=["SONG", "/t"], recording=TRACED),
+    Dialogue("Ctrl-C at a trace wait keeps every event written",
+             [ENTER, Shows("903C40"), ENTER, Shows("F806"), ENTER, Shows("803C00"), ("C-c",)], 255,
+             Shows(AT40 + "803C00^C"), OPENING + hex_bytes("00903C40 18803C00"), arguments=["SONG", "/t"],
+             recording=TRACED + hex_bytes("F806 903E40")),
+    # The line end after the message scrolls it up from the bottom row; standard error's line follows.
+    Dialogue("a very slow tempo shows at column 40", [ENTER], 1, Rows(22, [AT40 + "Very slow TEMPO !",
+             SLOW_TEMPO_LINE, ""]), None, recording=SLOW),
+    Dialogue("a very slow tempo shows at column 1 with the trace", [ENTER], 1, Rows(22, ["Very slow TEMPO !",
+             SLOW_TEMPO_LINE, ""]), None, arguments=["SONG", "/t"], recording=SLOW),
+    # The line wraps after column 80; row 25 of the screen is the bottom row, where the
+    # message's line end scrolls the announcement out, and standard error's line the
+    # first row of the copyright.
+    Dialogue("a larger terminal keeps the 80 by 25 screen at its bottom", ["w" * 75, ENTER], 1,
+             Rows(0, ["w" * 5, "Tempo=3"] + [""] * 35 + [AT40 + "Very slow TEMPO !", SLOW_TEMPO_LINE, ""]), None,
+             recording=SLOW, size=(120, 40)),
+    # Only the runtime-error line follows the redirection.
+    Dialogue("redirecting standard output leaves the dialogue on the terminal", ["me", ENTER], 100,
+             Rows(0, ["SONG.REC => SONG.MID", "Copyright:me", "Tempo=120"]), None,
+             recording=header() + hex_bytes("90"), redirect=" > out.txt < /dev/null",
+             written={"out.txt": b"Runtime error 100 at 0002:0126.\n"}),
+    # A carriage return in a name must not move the cursor.
+    Dialogue("a given copyright is shown as typed and no key is waited for", [], 0,
+             Rows(0, ["evil?SONG.REC => evil?SONG.MID", "Copyright:(c) 2026 \u00e9t\u00e9", "Tempo=120", ""]),
+             converted("(c) 2026 \u00e9t\u00e9".encode()), arguments=["-c", "(c) 2026 \u00e9t\u00e9", "evil\rSONG"],
+             name="evil\rSONG"),
+]
+
+
 class JobControl(FolderTest):
     """Ctrl-Z, bg, fg and kill as a user of an interactive shell types them."""
 
@@ -128,7 +261,7 @@ class JobControl(FolderTest):
         # trapping it, which the program does not inherit (an ignored signal it would).
         t.type("sh -c " + shlex.quote(f"trap : TERM; {self.program('SONG')}; echo $? > status"))
         t.wait_for("Copyright:")
-        t.keys("ab", literal=True)
+        t.keys("ab", literal=True, shows="Copyright:ab")
         t.keys("C-z")
         t.wait_for("Stopped")
         t.type("kill %1; wait %1; stty -g > modes.after")
@@ -151,7 +284,7 @@ class JobControl(FolderTest):
         t.keys("C-z")
         t.wait_for("Stopped")
         t.type("bg")
-        time.sleep(0.5)
+        t.wait_for("SONG &")  # the shell's word that the job runs on in the background
         writer.close()  # the end of the recording, which the run reads in the background
         t.type("wait %1; echo $? > status; stty -g > modes.after")
         self.assertEqual(t.status(), 0)
@@ -168,17 +301,14 @@ class JobControl(FolderTest):
                 t = self.shell()
                 t.type(job)
                 t.wait_for("Copyright:")
-                t.keys("ab", literal=True)
+                t.keys("ab", literal=True, shows="Copyright:ab")
                 t.keys("C-z")
                 t.wait_for("Stopped")  # the shell has the terminal back
                 fg = "fg > /dev/null; echo $? > status; stty -g > modes.after"
                 t.type(fg)
                 # The prompt and the keys typed, again on a fresh line, and the editing goes on.
-                deadline = time.time() + 10
-                while time.time() < deadline and t.rows()[t.rows().index("$ " + fg) + 1] != "Copyright:ab":
-                    time.sleep(0.05)
-                rows = t.rows()
-                self.assertEqual(rows[rows.index("$ " + fg) + 1], "Copyright:ab")
+                t.wait_until(lambda: t.rows()[t.rows().index("$ " + fg) + 1] == "Copyright:ab",
+                             "the line shown again below the fg")
                 t.keys("BSpace")
                 t.keys("c", literal=True)
                 t.keys("Enter")
@@ -209,52 +339,38 @@ class InTerminal(FolderTest):
         self.assertEqual(midi[27:30], hex_bytes("00FF02"))
         return midi[31:31 + midi[30]]
 
-    def test_utf8_characters_are_edited_whole(self):
-        e = "\u00e9"
-        cases = [
-            ("Backspace erases whole characters", ["a\u00e9\u20ac", "BSpace", "BSpace", "x"], "ax", "ax"),
-            ("the cut at 126 bytes keeps whole characters", [e * 70], e * 63, e * 63),
-            ("Backspace on an empty entry", ["BSpace", "BSpace", "ok"], "ok", "ok"),
-            ("double-width characters take two columns", ["\u6f22\u5b57\u6f22", "BSpace", "x"],
-             "\u6f22\u5b57x", "\u6f22\u5b57x"),
-            ("a combining mark joins its letter", ["e\u0301t\u00e9", "BSpace", "BSpace", "x"],
-             "e\u0301x", "e\u0301x"),
-            ("an arrow key sent as ESC O A is ignored whole", ["ab", b"\x1bOA", "c"], "abc", "abc"),
-        ]
-        for what, keys, shown, stored in cases:
-            with self.subTest(what):
-                if self.folder.exists("SONG.MID"):
-                    os.remove(self.folder.path / "SONG.MID")
-                self.folder.write("SONG.REC", header())
-                t = self.start(["SONG"])
+    def test_each_dialogue_shows_its_screen_and_writes_its_file(self):
+        for run in DIALOGUES:
+            with self.subTest(run.what):
+                for name in [run.name + ".MID"] + list(run.written):
+                    if self.folder.exists(name):
+                        os.remove(self.folder.path / name)
+                self.folder.write(run.name + ".REC", run.recording)
+                t = self.start(run.arguments, run.redirect, *run.size)
                 t.wait_for("Copyright:")
-                for key in keys:
-                    if isinstance(key, bytes):
-                        t.bytes(key)
-                    elif key == "BSpace":
-                        t.keys(key)
+                for step in run.steps:
+                    if isinstance(step, (Shows, Rows)):
+                        t.wait_for(step)
+                    elif isinstance(step, bytes):
+                        t.bytes(step)
+                    elif isinstance(step, tuple):
+                        t.keys(*step)
                     else:
-                        t.keys(key, literal=True)
-                t.keys("Enter")
-                self.assertEqual(t.status(), 0)
-                screen = "\n".join(t.rows())
-                self.assertIn("Copyright:" + shown[:70], screen)
-                self.assertEqual(self.copyright_of(self.folder.read("SONG.MID")), stored.encode())
+                        t.keys(step, literal=True)
+                self.assertEqual(t.status(), run.status)
+                rows = t.rows()
+                if isinstance(run.screen, Rows):
+                    self.assertEqual(rows[run.screen.first:run.screen.first + len(run.screen.rows)], run.screen.rows)
+                else:
+                    self.assertTrue(any(run.screen in row for row in rows), rows)
+                if run.midi == ABSENT:
+                    self.assertFalse(self.folder.exists(run.name + ".MID"))
+                elif run.midi is not None:
+                    self.assertEqual(self.folder.read(run.name + ".MID").hex(" "), run.midi.hex(" "))
+                for name, data in run.written.items():
+                    self.assertEqual(self.folder.read(name), data)
                 self.assert_modes_restored()
                 t.close()
-
-    def test_backspace_erases_across_the_wrap_after_column_80(self):
-        self.folder.write("SONG.REC", header())
-        t = self.start(["SONG"])
-        t.wait_for("Copyright:")
-        t.keys("a" * 71, literal=True)
-        self.assertEqual(t.rows()[1:3], ["Copyright:" + "a" * 70, "a"])
-        t.keys("BSpace", "BSpace")
-        t.keys("b", literal=True)
-        t.keys("Enter")
-        self.assertEqual(t.status(), 0)
-        self.assertEqual(t.rows()[1:4], ["Copyright:" + "a" * 69 + "b", "", "Tempo=120"])
-        self.assertEqual(self.copyright_of(self.folder.read("SONG.MID")), b"a" * 69 + b"b")
 
     def test_ctrl_c_during_a_long_conversion_ends_it_with_255(self):
         os.mkfifo(self.folder.path / "SONG.REC")
@@ -265,16 +381,15 @@ class InTerminal(FolderTest):
         t.wait_for("Copyright:")
         t.keys("Enter")
         t.wait_for("Tempo=120")
-        time.sleep(1)
+        output = self.folder.path / "SONG.MID"
+        harness.wait_for_size(output, 1 << 20)
         t.keys("C-c")
         self.assertEqual(t.status(), 255)
         # "^C" where the last event would show, on the bottom row; its line end scrolls.
         self.assertEqual(t.rows()[:2] + t.rows()[23:], ["Copyright:", "Tempo=120", AT40 + "^C", ""])
-        midi = self.folder.read("SONG.MID")
-        events = midi[len(OPENING):]
-        self.assertEqual(midi[:len(OPENING)], OPENING)
-        self.assertGreater(len(events), 1 << 20)
-        self.assertEqual(events, (hex_bytes("00903C40") * (len(events) // 4 + 1))[:len(events)])
+        with open(output, "rb") as midi:
+            self.assertEqual(midi.read(len(OPENING)), OPENING)
+        self.assertGreater(harness.assert_repeats(self, output, len(OPENING), hex_bytes("00903C40")), 1 << 20)
         self.assert_modes_restored()
 
     def test_a_stop_at_the_prompt_gives_the_modes_back_and_fg_goes_on_editing(self):
@@ -285,18 +400,16 @@ class InTerminal(FolderTest):
                 self.folder.write("SONG.REC", header())
                 t = self.start(["SONG"], job_control=True)
                 t.wait_for("Copyright:")
-                t.keys("ab", literal=True)
+                t.keys("ab", literal=True, shows="Copyright:ab")
                 self.assertNotEqual(t.modes(), self.folder.read("modes.before"))  # raw while the line is read
                 if how == "Ctrl-Z":
                     t.keys("C-z")
                 else:
                     os.kill(int(self.folder.read("pid")), signal.SIGTSTP)
-                deadline = time.time() + 10
-                while not self.folder.exists("modes.stopped") and time.time() < deadline:
-                    time.sleep(0.05)
+                t.wait_until(lambda: t.written("modes.stopped"), "stopped")
                 self.assertEqual(self.folder.read("modes.stopped"), self.folder.read("modes.before"))
                 self.folder.write("resume", b"")  # the shell's fg
-                time.sleep(0.5)
+                t.wait_until(lambda: t.modes() != self.folder.read("modes.before"), "the line raw again")
                 t.keys("BSpace")
                 t.keys("c", literal=True)
                 t.keys("Enter")
@@ -304,23 +417,6 @@ class InTerminal(FolderTest):
                 self.assertEqual(self.copyright_of(self.folder.read("SONG.MID")), b"ac")
                 self.assert_modes_restored()
                 t.close()
-
-    def test_ctrl_z_where_no_stop_can_happen_leaves_the_line_raw(self):
-        # The shell in the pane runs the program in its own process group, the
-        # session's: orphaned, so the system discards its stop signals.
-        self.folder.write("SONG.REC", header())
-        t = self.start(["SONG"])
-        t.wait_for("Copyright:")
-        t.keys("ab", literal=True)
-        t.keys("C-z")
-        t.keys("c", literal=True)
-        t.keys("BSpace")
-        t.keys("d", literal=True)
-        t.keys("Enter")
-        self.assertEqual(t.status(), 0)
-        self.assertEqual(t.rows()[:3], ["SONG.REC => SONG.MID", "Copyright:abd", "Tempo=120"])
-        self.assertEqual(self.copyright_of(self.folder.read("SONG.MID")), b"abd")
-        self.assert_modes_restored()
 
     def test_a_signal_that_means_a_fault_leaves_the_modes_as_they_were(self):
         os.mkfifo(self.folder.path / "SONG.REC")
@@ -341,7 +437,7 @@ class InTerminal(FolderTest):
                 self.folder.write("SONG.REC", header())
                 t = self.start(["SONG"])
                 t.wait_for("Copyright:")
-                t.keys("abc", literal=True)
+                t.keys("abc", literal=True, shows="Copyright:abc")
                 os.kill(int(self.folder.read("pid")), number)
                 self.assertEqual(t.status(), 128 + number)
                 self.assertFalse(self.folder.exists("SONG.MID"))
@@ -357,144 +453,15 @@ class InTerminal(FolderTest):
         t.wait_for("Copyright:")
         t.keys("Enter")
         t.wait_for("903C40")
-        t.keys("Enter")  # the program now waits for the next record
-        time.sleep(0.3)
+        t.keys("Enter")
+        harness.wait_until_waiting(int(self.folder.read("pid")))  # for the next record
         t.keys("zz", literal=True)
         t.keys("Enter")  # typed ahead of the next wait
         fifo.write(hex_bytes("F806"))
-        t.wait_for("F806")
-        time.sleep(0.3)
-        self.assertEqual(t.rows()[22:25], [AT40 + "903C40", "F806zz", ""])
+        t.wait_for(Rows(22, [AT40 + "903C40", "F806zz", ""]))
         fifo.write(hex_bytes("F800"))
         self.assertEqual(t.status(), 0)
         self.assertEqual(sum(row.count("zz") for row in t.rows()), 1)
-        self.assert_modes_restored()
-
-    def test_the_copyright_line_is_edited_with_backspace_escape_and_arrows(self):
-        self.folder.write("SONG.REC", header())
-        t = self.start(["SONG"])
-        t.wait_for("Copyright:")
-        t.keys("wrong", literal=True)
-        t.keys("Escape")
-        t.keys("again", "Escape", "(c) Mx")  # Esc typed quickly before text
-
-        t.keys("BSpace")
-        t.keys("e", literal=True)
-        t.keys("Left", "Up", "F5", "Home")
-        t.keys("!", literal=True)
-        t.keys("Enter")
-        self.assertEqual(t.status(), 0)
-        self.assertEqual(t.rows()[:4], ["SONG.REC => SONG.MID", "Copyright:(c) Me!", "Tempo=120", ""])
-        midi = self.folder.read("SONG.MID")
-        self.assertEqual(midi[27:35], hex_bytes("00FF0207") + b"(c) ")
-        self.assert_modes_restored()
-
-    def test_a_line_of_130_characters_is_taken_as_its_first_126(self):
-        self.folder.write("SONG.REC", header())
-        t = self.start(["SONG"])
-        t.wait_for("Copyright:")
-        t.keys("k" * 126 + "LOST", literal=True)
-        t.keys("Enter")
-        self.assertEqual(t.status(), 0)
-        self.assertEqual(t.rows()[1:4], ["Copyright:" + "k" * 70, "k" * 56, "Tempo=120"])
-        self.assertEqual(self.folder.read("SONG.MID")[27:31 + 126],
-                         hex_bytes("00FF027E") + b"k" * 126)
-
-    def test_ctrl_c_at_the_prompt_ends_with_255_and_no_output(self):
-        self.folder.write("SONG.REC", header())
-        t = self.start(["SONG"])
-        t.wait_for("Copyright:")
-        t.keys("abc", literal=True)
-        t.keys("C-c")
-        self.assertEqual(t.status(), 255)
-        self.assertEqual(t.rows()[:2], ["SONG.REC => SONG.MID", "Copyright:abc^C"])
-        self.assertFalse(self.folder.exists("SONG.MID"))
-        self.assert_modes_restored()
-
-    def test_trace_shows_each_record_and_waits_for_enter(self):
-        self.folder.write("SONG.REC", header() + hex_bytes("903C40 F806 803C00"))
-        t = self.start(["SONG", "/t"])
-        t.wait_for("Copyright:")
-        t.keys("Enter")
-        t.wait_for("903C40")
-        # The four opening delta times at column 40 of the bottom row, each scrolled up.
-        self.assertEqual(t.rows()[19:25], [AT40 + "00"] * 4 + ["903C40" + " " * 33 + "00", AT40 + "903C40"])
-        t.keys("Enter")
-        t.wait_for("F806")
-        self.assertEqual(t.rows()[24], "F806")
-        t.keys("Enter")
-        t.wait_for("803C00")
-        t.keys("Enter")
-        self.assertEqual(t.status(), 0)
-        self.assertEqual(t.rows()[19:25], ["903C40" + " " * 33 + "00", AT40 + "903C40", "F806",
-                                           "803C00" + " " * 33 + "18", AT40 + "803C00", ""])
-        self.assertEqual(self.folder.read("SONG.MID")[46:54], hex_bytes("00903C40 18803C00"))
-        self.assert_modes_restored()
-
-    def test_ctrl_c_at_a_trace_wait_keeps_every_event_written(self):
-        self.folder.write("SONG.REC", header() + hex_bytes("903C40 F806 803C00 F806 903E40"))
-        t = self.start(["SONG", "/t"])
-        t.wait_for("Copyright:")
-        t.keys("Enter")
-        t.wait_for("903C40")
-        t.keys("Enter")
-        t.wait_for("F806")
-        t.keys("Enter")
-        t.wait_for("803C00")
-        t.keys("C-c")
-        self.assertEqual(t.status(), 255)
-        self.assertTrue(any(row.startswith(AT40 + "803C00^C") for row in t.rows()), t.rows())
-        self.assertEqual(self.folder.read("SONG.MID"),
-                         USUAL_MIDI[:18] + bytes(4) + USUAL_MIDI[22:46] + hex_bytes("00903C40 18803C00"))
-        self.assert_modes_restored()
-
-    def test_very_slow_tempo_shows_at_column_40_without_trace_and_1_with_it(self):
-        for arguments, row in [(["SONG"], AT40 + "Very slow TEMPO !"), (["SONG", "/t"], "Very slow TEMPO !")]:
-            with self.subTest(arguments=arguments):
-                self.folder.write("SONG.REC", header(0, b"3\x9b"))
-                t = self.start(arguments)
-                t.wait_for("Copyright:")
-                t.keys("Enter")
-                self.assertEqual(t.status(), 1)
-                # The line end after the message scrolled it up from the bottom row;
-                # standard error's line follows.
-                self.assertEqual(t.rows()[22:25], [row, SLOW_TEMPO_LINE, ""])
-                self.assert_modes_restored()
-                t.close()
-
-    def test_redirecting_standard_output_leaves_the_dialogue_on_the_terminal(self):
-        self.folder.write("SONG.REC", header() + hex_bytes("90"))
-        t = self.start(["SONG"], redirect=" > out.txt < /dev/null")
-        t.wait_for("Copyright:")
-        t.keys("me", literal=True)
-        t.keys("Enter")
-        self.assertEqual(t.status(), 100)
-        self.assertEqual(t.rows()[:3], ["SONG.REC => SONG.MID", "Copyright:me", "Tempo=120"])
-        # Only the runtime-error line follows the redirection.
-        self.assertEqual(self.folder.read("out.txt"), b"Runtime error 100 at 0002:0126.\n")
-        self.assert_modes_restored()
-
-    def test_a_larger_terminal_keeps_the_80_by_25_screen_at_its_bottom(self):
-        self.folder.write("SONG.REC", header(0, b"3\x9b"))
-        t = self.start(["SONG"], columns=120, rows=40)
-        t.wait_for("Copyright:")
-        t.keys("w" * 75, literal=True)
-        t.keys("Enter")
-        self.assertEqual(t.status(), 1)
-        # The line wraps after column 80; row 25 of the screen is the bottom row, where
-        # the message's line end scrolls the announcement out, and standard error's
-        # line the first row of the copyright.
-        self.assertEqual(t.rows(), ["w" * 5, "Tempo=3"] + [""] * 35 +
-                         [AT40 + "Very slow TEMPO !", SLOW_TEMPO_LINE, ""])
-
-    def test_a_given_copyright_is_shown_as_typed_and_no_key_is_waited_for(self):
-        name = "evil\rSONG"  # a carriage return in a name must not move the cursor
-        self.folder.write(name + ".REC", header())
-        t = self.start(["-c", "(c) 2026 \u00e9t\u00e9", name])
-        self.assertEqual(t.status(), 0)
-        self.assertEqual(t.rows()[:4], ["evil?SONG.REC => evil?SONG.MID", "Copyright:(c) 2026 \u00e9t\u00e9",
-                                        "Tempo=120", ""])
-        self.assertEqual(self.copyright_of(self.folder.read(name + ".MID")), "(c) 2026 \u00e9t\u00e9".encode())
         self.assert_modes_restored()
 
     def test_a_loop_of_runs_with_a_given_copyright_needs_no_key(self):

@@ -10,11 +10,10 @@ import os
 import pathlib
 import shlex
 import sys
-import time
 
 import harness
 from harness import FolderTest, OPENING, header, hex_bytes
-from terminal_test import AT40, Terminal
+from terminal_test import AT40, Rows, Terminal
 
 WINE = harness.WINE
 SCROLLED_CONSOLE = None  # a helper that scrolls the console down past the end of its text
@@ -42,10 +41,10 @@ class InWindowsConsole(FolderTest):
         self.folder.write("SONG.REC", header())
         t = self.start(["SONG"])
         t.wait_for("Copyright:", timeout=60)
-        t.keys("wrong", literal=True)
-        t.keys("Escape")
+        t.keys("wrong", literal=True, shows="Copyright:wrong")
+        t.keys("Escape", shows=Rows(1, ["Copyright:"]))  # told from an escape sequence by the pause after it
         # G clefs, each a pair of UTF-16 halves: two cells of Wine's console.
-        t.keys("(c) \u00e9t\u00e9 \U0001d11e\U0001d11eX", literal=True)
+        t.keys("(c) \u00e9t\u00e9 \U0001d11e\U0001d11eX", literal=True, shows="X")
         t.keys("BSpace")
         t.keys("BSpace")
         t.keys("Left", "F5")
@@ -68,8 +67,9 @@ class InWindowsConsole(FolderTest):
         t.keys("Enter")
         t.wait_for("903C40")
         self.assertEqual(t.rows()[19:25], [AT40 + "00"] * 4 + ["903C40" + " " * 33 + "00", AT40 + "903C40"])
-        for _ in range(3):
-            t.keys("Enter")
+        t.keys("Enter", shows="F806")
+        t.keys("Enter", shows="803C00")
+        t.keys("Enter")
         self.assertEqual(t.status(timeout=30), 0)
         self.assertEqual(self.folder.read("SONG.MID")[46:54], hex_bytes("00903C40 18803C00"))
         self.assert_modes_restored()
@@ -98,8 +98,8 @@ class InWindowsConsole(FolderTest):
                 t.keys("abc", literal=True)
                 t.wait_for("Copyright:" + "x" * (row - 12) + "ab")
                 self.assertEqual(t.rows()[:3], ["SONG.REC => SONG.MID", "Copyright:" + "x" * (row - 12) + "ab", "c"])
-                for _ in range(4):
-                    t.keys("Enter")
+                for record in ["903C40", "F806", "803C00", None]:
+                    t.keys("Enter", shows=record)
                 self.assertEqual(t.status(timeout=30), 0)
                 self.assertEqual(t.rows()[25 - len(trace) - 1:], trace + [""])
                 copyright_text = b"x" * (row - 12) + b"abc"
@@ -120,8 +120,9 @@ class InWindowsConsole(FolderTest):
         t.wait_for("Copyright:", timeout=60)
         t.keys("Enter")
         t.wait_for("903C40")
-        for _ in range(3):
-            t.keys("Enter")
+        t.keys("Enter", shows="F806")
+        t.keys("Enter", shows="803C00")
+        t.keys("Enter")
         self.assertEqual(t.status(timeout=30), 0)
         # The record's bytes, delays and events on the window's bottom rows, below what went before.
         self.assertEqual(t.rows(), [f"line {n}" for n in range(29, 41)] + [
@@ -132,7 +133,7 @@ class InWindowsConsole(FolderTest):
         self.folder.write("SONG.REC", header())
         t = self.start(["SONG"])
         t.wait_for("Copyright:", timeout=60)
-        t.keys("abc", literal=True)
+        t.keys("abc", literal=True, shows="Copyright:abc")
         t.keys("C-c")
         self.assertEqual(t.status(timeout=30), 255)
         self.assertEqual(t.rows()[:2], ["SONG.REC => SONG.MID", "Copyright:abc^C"])
@@ -148,7 +149,7 @@ class InWindowsConsole(FolderTest):
         t.wait_for("Copyright:", timeout=60)
         t.keys("Enter")
         t.wait_for("Tempo=120")
-        time.sleep(1)
+        harness.wait_until_read(int(self.folder.read("pid")), self.folder.path / "SONG.REC", 1 << 26)  # reading ahead
         t.keys("C-c")  # a console control event now, not a key
         self.assertEqual(t.status(timeout=30), 255)
         self.assertEqual(t.rows()[:2] + t.rows()[23:], ["Copyright:", "Tempo=120", AT40 + "^C", ""])

@@ -31,19 +31,7 @@ def setUpModule():
 
 class WindowsWithoutConsole(FolderTest):
     def test_every_stop_the_program_decides_exits_1_and_touches_no_file(self):
-        cases = [
-            ([], "TAPEMILL filein[.REC]\r\n"),
-            ([".REC"], "Bad Input File Name !\r\n"),
-            (["recs\\.song"], "Bad Input File Name !\r\n"),
-            (["SONG", ".MID"], ANNOUNCE + "Bad Output File Name !\r\n"),
-            (["MISSING"], "MISSING.REC => MISSING.MID\r\nInput File not exists !\r\n"),
-        ]
-        self.folder.write("SONG.REC", header())
-        for arguments, output in cases:
-            with self.subTest(arguments=arguments):
-                result = run_windows(self.folder, arguments)
-                self.assertEqual((result.returncode, result.stdout.decode()), (1, output))
-                self.assertFalse(self.folder.exists("SONG.MID"))
+        harness.run_stop_table(self, run_windows, separator="\\", line_end="\r\n")
 
     def test_failures_stop_with_their_codes_keeping_what_was_written(self):
         self.folder.write("SONG.REC", header() + hex_bytes("903C40 F806 80"))
@@ -168,7 +156,8 @@ class WindowsWithoutConsole(FolderTest):
 
     def test_help_and_version(self):
         result = run_windows(self.folder, ["--version"])
-        self.assertEqual((result.returncode, result.stdout), (0, b"tapemill 1.1.0\r\n"))
+        self.assertEqual((result.returncode, result.stdout.decode()),
+                         (0, f"tapemill {harness.project_version()}\r\n"))
         result = run_windows(self.folder, ["--help"])
         self.assertEqual(result.returncode, 0)
         self.assertTrue(result.stdout.startswith(b"Usage: tapemill filein[.REC] [fileout[.MID]] [/t]\r\n"))

@@ -30,7 +30,11 @@ enum class HostFault {
 };
 
 // The `nth` call of `which` from now on (1 = the next) fails with `fault`.
-void FailSystemCall(SystemCall which, int nth, HostFault fault);
+// With a `file`, only the calls on that file count: an open or an erase of a
+// path that ends in the name, a read, write, seek or close of what such an
+// open gave; so a table row names the file it means, and a change in the
+// order of the calls on other files cannot make it test another step.
+void FailSystemCall(SystemCall which, int nth, HostFault fault, const std::string& file = "");
 void ClearSystemCallFaults();
 
 // How reads of a file opened for reading deliver its bytes: as the host reads

@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <random>
+#include <string>
 
 #include "platform/posix/system_calls_posix.h"
 #include "platform/posix/waiting_posix.h"
@@ -20,8 +21,26 @@ constexpr int kInterruptKey = -1;   // EINTR, the key noted first
 constexpr int kKeyBeforeCall = -2;  // no failure: the key noted as its signal handler does
 int countdown[kCalls];
 int failWith[kCalls];
+std::string countedFile[kCalls];  // "" for calls on any file
 
-bool ShouldFail(SystemCall which) {
+// The names the open descriptors were opened by, for the faults that name a file.
+constexpr int kMostNamed = 64;
+std::string openedAs[kMostNamed];
+
+const std::string& NameOf(int fd) {
+  static const std::string unknown;
+  return fd >= 0 && fd < kMostNamed ? openedAs[fd] : unknown;
+}
+
+bool Names(const std::string& path, const std::string& file) {
+  if (path.size() < file.size() || path.compare(path.size() - file.size(), file.size(), file) != 0) return false;
+  return path.size() == file.size() || path[path.size() - file.size() - 1] == '/';
+}
+
+// Counts the call, made on `path`, towards the fault set for its kind.
+bool ShouldFail(SystemCall which, const std::string& path = "") {
+  const std::string& file = countedFile[static_cast<int>(which)];
+  if (!file.empty() && !Names(path, file)) return false;
   int& left = countdown[static_cast<int>(which)];
   if (left == 0 || --left > 0) return false;
   errno = failWith[static_cast<int>(which)];
@@ -76,8 +95,9 @@ void Track(int fd, bool on) {
 std::function<void()> afterSeek;
 }  // namespace
 
-void FailSystemCall(SystemCall which, int nth, HostFault fault) {
+void FailSystemCall(SystemCall which, int nth, HostFault fault, const std::string& file) {
   countdown[static_cast<int>(which)] = nth;
+  countedFile[static_cast<int>(which)] = file;
   failWith[static_cast<int>(which)] = ErrorOf(fault);
 }
 
@@ -101,6 +121,7 @@ std::string WithLineFeeds(const std::string& written) { return written; }
 
 void ClearSystemCallFaults() {
   for (int& left : countdown) left = 0;
+  for (std::string& file : countedFile) file.clear();
 }
 
 void DeliverReads(const Delivery& chosen) {
@@ -111,13 +132,14 @@ void DeliverReads(const Delivery& chosen) {
 void RunAfterNextSeek(const std::function<void()>& action) { afterSeek = action; }
 
 int SysOpen(const char* path, int flags, mode_t mode) {
-  if (ShouldFail(SystemCall::Open)) return -1;
+  if (ShouldFail(SystemCall::Open, path)) return -1;
   const int fd = open(path, flags, mode);
+  if (fd >= 0 && fd < kMostNamed) openedAs[fd] = path;
   if (fd >= 0 && (flags & O_ACCMODE) == O_RDONLY && (delivery.chunk != 0 || delivery.pipe)) Track(fd, true);
   return fd;
 }
 ssize_t SysRead(int fd, void* buffer, size_t count) {
-  if (ShouldFail(SystemCall::Read)) return -1;
+  if (ShouldFail(SystemCall::Read, NameOf(fd))) return -1;
   if (Delivered(fd) && delivery.chunk != 0) {
     size_t most = delivery.seed == 0 ? delivery.chunk : 1 + sizes() % delivery.chunk;
     if (count > most) count = most;
@@ -125,10 +147,10 @@ ssize_t SysRead(int fd, void* buffer, size_t count) {
   return read(fd, buffer, count);
 }
 ssize_t SysWrite(int fd, const void* buffer, size_t count) {
-  return ShouldFail(SystemCall::Write) ? -1 : write(fd, buffer, count);
+  return ShouldFail(SystemCall::Write, NameOf(fd)) ? -1 : write(fd, buffer, count);
 }
 off_t SysSeek(int fd, off_t offset, int whence) {
-  if (ShouldFail(SystemCall::Seek)) return -1;
+  if (ShouldFail(SystemCall::Seek, NameOf(fd))) return -1;
   if (Delivered(fd) && delivery.pipe) {
     errno = ESPIPE;
     return -1;
@@ -143,7 +165,9 @@ off_t SysSeek(int fd, off_t offset, int whence) {
 }
 int SysClose(int fd) {
   Track(fd, false);
-  if (ShouldFail(SystemCall::Close)) {
+  const std::string name = NameOf(fd);
+  if (fd >= 0 && fd < kMostNamed) openedAs[fd].clear();
+  if (ShouldFail(SystemCall::Close, name)) {
     int error = errno;
     close(fd);  // the descriptor is gone either way, as on the host
     errno = error;
@@ -151,7 +175,7 @@ int SysClose(int fd) {
   }
   return close(fd);
 }
-int SysUnlink(const char* path) { return ShouldFail(SystemCall::Unlink) ? -1 : unlink(path); }
+int SysUnlink(const char* path) { return ShouldFail(SystemCall::Unlink, path) ? -1 : unlink(path); }
 int SysFstat(int fd, struct stat* info) {
   const int result = fstat(fd, info);
   if (result == 0 && Delivered(fd) && delivery.pipe) info->st_mode = (info->st_mode & static_cast<mode_t>(~S_IFMT)) | S_IFIFO;

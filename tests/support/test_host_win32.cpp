@@ -2,6 +2,8 @@
 #include "test_host_win32.h"
 
 #include <random>
+#include <string>
+#include <utility>
 #include <thread>
 #include <vector>
 
@@ -13,6 +15,29 @@ namespace {
 constexpr int kCalls = kSystemCallKinds;
 int countdown[kCalls];
 HostFault failWith[kCalls];
+std::string countedFile[kCalls];  // "" for calls on any file
+
+// The names the open handles were opened by, for the faults that name a file.
+std::vector<std::pair<HANDLE, std::string>> openedAs;
+
+std::string Narrow(const wchar_t* name) {
+  std::string narrow;
+  for (; *name != L'\0'; ++name) narrow += *name < 0x80 ? static_cast<char>(*name) : '?';
+  return narrow;
+}
+
+std::string NameOf(HANDLE file) {
+  for (const auto& entry : openedAs) {
+    if (entry.first == file) return entry.second;
+  }
+  return "";
+}
+
+bool Names(const std::string& path, const std::string& file) {
+  if (path.size() < file.size() || path.compare(path.size() - file.size(), file.size(), file) != 0) return false;
+  return path.size() == file.size() || path[path.size() - file.size() - 1] == '\\' ||
+         path[path.size() - file.size() - 1] == '/';
+}
 
 DWORD ErrorOf(HostFault fault, SystemCall which) {
   switch (fault) {
@@ -57,8 +82,11 @@ bool Cancelled(const Cancel* cancel) {
   return true;
 }
 
-bool ShouldFail(SystemCall which, const Cancel* cancel = nullptr) {
+// Counts the call, made on `path`, towards the fault set for its kind.
+bool ShouldFail(SystemCall which, const std::string& path, const Cancel* cancel = nullptr) {
   if (Cancelled(cancel)) return true;
+  const std::string& file = countedFile[static_cast<int>(which)];
+  if (!file.empty() && !Names(path, file)) return false;
   int& left = countdown[static_cast<int>(which)];
   if (left == 0 || --left > 0) return false;
   SetLastError(ErrorOf(failWith[static_cast<int>(which)], which));
@@ -96,13 +124,15 @@ void DeliverReads(const Delivery& chosen) {
 
 void RunAfterNextSeek(const std::function<void()>& action) { afterSeek = action; }
 
-void FailSystemCall(SystemCall which, int nth, HostFault fault) {
+void FailSystemCall(SystemCall which, int nth, HostFault fault, const std::string& file) {
   countdown[static_cast<int>(which)] = nth;
+  countedFile[static_cast<int>(which)] = file;
   failWith[static_cast<int>(which)] = fault;
 }
 
 void ClearSystemCallFaults() {
   for (int& left : countdown) left = 0;
+  for (std::string& file : countedFile) file.clear();
   cancels.clear();
 }
 
@@ -138,13 +168,14 @@ std::string WithLineFeeds(const std::string& written) {
 }
 
 HANDLE SysCreateFile(const wchar_t* name, DWORD access, DWORD share, DWORD disposition, DWORD flags) {
-  if (ShouldFail(SystemCall::Open)) return INVALID_HANDLE_VALUE;
+  if (ShouldFail(SystemCall::Open, Narrow(name))) return INVALID_HANDLE_VALUE;
   HANDLE file = CreateFileW(name, access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL | flags, nullptr);
+  if (file != INVALID_HANDLE_VALUE) openedAs.emplace_back(file, Narrow(name));
   if (access == GENERIC_READ && (delivery.chunk != 0 || delivery.pipe)) Track(file, true);
   return file;
 }
 BOOL SysReadFile(HANDLE file, void* buffer, DWORD count, DWORD* done) {
-  if (ShouldFail(SystemCall::Read, CancelOf(SystemCall::Read))) return FALSE;
+  if (ShouldFail(SystemCall::Read, NameOf(file), CancelOf(SystemCall::Read))) return FALSE;
   if (Delivered(file) && delivery.chunk != 0) {
     const size_t most = delivery.seed == 0 ? delivery.chunk : 1 + sizes() % delivery.chunk;
     if (count > most) count = static_cast<DWORD>(most);
@@ -157,11 +188,11 @@ BOOL SysWriteFile(HANDLE file, const void* buffer, DWORD count, DWORD* done) {
     *done = 0;
     if (!WriteFile(file, buffer, cancel->partWritten < count ? cancel->partWritten : count, done, nullptr)) return FALSE;
   }
-  if (ShouldFail(SystemCall::Write, cancel)) return FALSE;
+  if (ShouldFail(SystemCall::Write, NameOf(file), cancel)) return FALSE;
   return WriteFile(file, buffer, count, done, nullptr);
 }
 BOOL SysSetFilePointer(HANDLE file, int64_t offset) {
-  if (ShouldFail(SystemCall::Seek)) return FALSE;
+  if (ShouldFail(SystemCall::Seek, NameOf(file))) return FALSE;
   if (Delivered(file) && delivery.pipe) {
     SetLastError(ERROR_INVALID_PARAMETER);  // what a seek on a pipe gives
     return FALSE;
@@ -178,7 +209,14 @@ BOOL SysSetFilePointer(HANDLE file, int64_t offset) {
 }
 BOOL SysCloseHandle(HANDLE file) {
   Track(file, false);
-  if (ShouldFail(SystemCall::Close)) {
+  const std::string name = NameOf(file);
+  for (auto entry = openedAs.begin(); entry != openedAs.end(); ++entry) {
+    if (entry->first == file) {
+      openedAs.erase(entry);
+      break;
+    }
+  }
+  if (ShouldFail(SystemCall::Close, name)) {
     const DWORD error = GetLastError();
     CloseHandle(file);  // the handle is gone either way, as on the host
     SetLastError(error);
@@ -187,7 +225,7 @@ BOOL SysCloseHandle(HANDLE file) {
   return CloseHandle(file);
 }
 BOOL SysDeleteFile(const wchar_t* name) {
-  if (ShouldFail(SystemCall::Unlink)) return FALSE;
+  if (ShouldFail(SystemCall::Unlink, Narrow(name))) return FALSE;
   return DeleteFileW(name);
 }
 DWORD SysGetFileType(HANDLE file) {
@@ -195,7 +233,7 @@ DWORD SysGetFileType(HANDLE file) {
   return GetFileType(file);
 }
 BOOL SysRemoveDirectory(const wchar_t* name) {
-  if (ShouldFail(SystemCall::Unlink)) return FALSE;
+  if (ShouldFail(SystemCall::Unlink, Narrow(name))) return FALSE;
   return RemoveDirectoryW(name);
 }
 BOOL SysMoveFile(const wchar_t* from, const wchar_t* to) { return MoveFileExW(from, to, MOVEFILE_REPLACE_EXISTING); }
