@@ -19,7 +19,7 @@ TEST(FormatRuntimeError, WritesThreeDigitsAndTheStepsLocation) {
 
 TEST(LocationOf, GivesEveryStepItsOwnLocation) {
   std::set<uint32_t> seen;
-  for (int step = 0; step <= static_cast<int>(FailStep::CopyMessage); ++step) {
+  for (int step = 0; step <= static_cast<int>(kLastFailStep); ++step) {
     FailLocation at = LocationOf(static_cast<FailStep>(step));
     EXPECT_NE(at.segment, 0xFFFF) << "step " << step << " has no location";
     EXPECT_TRUE(seen.insert(static_cast<uint32_t>(at.segment) << 16 | at.offset).second)

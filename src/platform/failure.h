@@ -22,6 +22,9 @@ enum class FailStep : uint8_t {
   StandardOutput,
   CopyMessage,
 };
+// The newest step, up to which the tests walk every step: a step added
+// after it moves this name with it.
+constexpr FailStep kLastFailStep = FailStep::CopyMessage;
 
 // What the failing operation was doing, where the host error alone is ambiguous.
 enum class IoDirection : uint8_t { Reading, Writing };
