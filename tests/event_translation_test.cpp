@@ -65,6 +65,7 @@ TEST(TranslateEvents, WritesEachKindOfRecord) {
       {"a lead-in under running status", "B0 07 64 F8 01 07 65 F8 02 07 66 F8 03 07 67 F8 04 07 68",
        "00 B0 07 64 10 B0 07 65 10 B0 07 66 10 B0 07 67 10 B0 07 68"},
       {"key pressure is not a note", "A0 3C 10 F8 01 90 3C 40", "00 A0 3C 10 10 90 3C 40"},
+      {"a note-on of channel 16 is a note", "9F 3C 40 F8 01 8F 3C 00", "00 9F 3C 40 04 8F 3C 00"},
       {"timing records add up", "90 3C 40 F8 10 F8 20 80 3C 00", "00 90 3C 40 81 40 80 3C 00"},
       {"running status is written out", "90 3C 40 3E 40", "00 90 3C 40 00 90 3E 40"},
       {"running status survives system exclusive", "90 3C 40 F0 43 F7 3E 40",
