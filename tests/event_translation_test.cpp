@@ -65,6 +65,7 @@ TEST(TranslateEvents, WritesEachKindOfRecord) {
       {"a lead-in under running status", "B0 07 64 F8 01 07 65 F8 02 07 66 F8 03 07 67 F8 04 07 68",
        "00 B0 07 64 10 B0 07 65 10 B0 07 66 10 B0 07 67 10 B0 07 68"},
       {"key pressure is not a note", "A0 3C 10 F8 01 90 3C 40", "00 A0 3C 10 10 90 3C 40"},
+      {"a note-on of channel 16 is a note", "9F 3C 40 F8 01 8F 3C 00", "00 9F 3C 40 04 8F 3C 00"},
       {"timing records add up", "90 3C 40 F8 10 F8 20 80 3C 00", "00 90 3C 40 81 40 80 3C 00"},
       {"running status is written out", "90 3C 40 3E 40", "00 90 3C 40 00 90 3E 40"},
       {"running status survives system exclusive", "90 3C 40 F0 43 F7 3E 40",
@@ -356,24 +357,24 @@ TEST(TranslateEvents, TracesEveryRecordAndWaitsAfterEach) {
 }
 
 constexpr int kNotesBehindProbe = 300;
+constexpr size_t kBufferEdge = 128 * 1024;  // the first edge of either buffer, as a file offset
 
 // A stream whose record `probe` starts `before` bytes ahead of the first
 // edge of the 128 KiB input buffer (file offset 131072), or whose event
 // starts that far ahead of the first edge of the output buffer; behind it
 // 3E 42 and `notesBehind` times 3E 43.
 Bytes StreamWithProbeAtEdge(bool inputEdge, const Bytes& probe, size_t before, int notesBehind = 0) {
-  const size_t kEdge = 128 * 1024;
   Bytes stream = Hex("90 3C 40");  // a running status for the probes
   if (inputEdge) {
-    size_t filler = kEdge - before - 48 - stream.size();
+    size_t filler = kBufferEdge - before - 48 - stream.size();
     if (filler % 2 == 1) stream.push_back(0xFE);  // dropped, one byte
     for (size_t i = 0; i < filler / 2; ++i) stream.insert(stream.end(), {0x3C, 0x40});
   } else {
-    // The opening and the first note fill 50 bytes; a system-exclusive message
-    // of 4 to 7 bytes (3 + L) evens out the rest, notes under running status
-    // (00 90 3C 40 each) fill it.
-    size_t filler = kEdge - before - 50;
-    size_t message = 1 + (filler - 3) % 4;
+    // The opening and the first note fill 50 bytes; a system-exclusive event
+    // of 4 to 7 bytes (00 F0 L and the L bytes of the message) makes the rest
+    // a multiple of 4, notes under running status (00 90 3C 40 each) fill it.
+    size_t filler = kBufferEdge - before - 50;
+    size_t message = 1 + (filler - 4) % 4;
     stream = stream + Hex("F0") + Bytes(message - 1, 0x01) + Hex("F7");
     for (size_t i = 0; i < (filler - 3 - message) / 4; ++i) stream.insert(stream.end(), {0x3C, 0x40});
   }
@@ -435,19 +436,19 @@ TEST(TranslateEvents, RecordsNearTheBufferEdgesGiveTheSameBytesBothWays) {
   const struct {
     std::string what;
     std::string probe;
-    std::string lastEvents;  // the events of the probe and the 3E 42 behind it
+    std::string lastEvents;  // the events of the probe and the 3E 42 behind it, from the first delta
     const char* noteBehind;  // how each 3E 43 behind them is written
   } probes[] = {
-      {"a status record", "91 3E 41", "91 3E 41 00 91 3E 42", "00 91 3E 43"},
-      {"a running-status record", "3E 41", "90 3E 41 00 90 3E 42", "00 90 3E 43"},
+      {"a status record", "91 3E 41", "00 91 3E 41 00 91 3E 42", "00 91 3E 43"},
+      {"a running-status record", "3E 41", "00 90 3E 41 00 90 3E 42", "00 90 3E 43"},
       {"a timing record", "F8 05", "14 90 3E 42", "00 90 3E 43"},
-      {"program changes under running status", programs, programsWritten + " 00 C1 3E 00 C1 42",
+      {"program changes under running status", programs, "00 " + programsWritten + " 00 C1 3E 00 C1 42",
        "00 C1 3E 00 C1 43"},
-      {"status records in a row", statuses, statusesWritten + " 00 92 3E 42", "00 92 3E 43"},
+      {"status records in a row", statuses, "00 " + statusesWritten + " 00 92 3E 42", "00 92 3E 43"},
       {"a seven-byte event after a long pause", longPause + "91 3E 41", "81 80 87 5C 91 3E 41 00 91 3E 42",
        "00 91 3E 43"},
   };
-  const size_t befores[] = {24, 16, 9, 7, 6, 5, 3, 2, 1, 0};
+  const size_t befores[] = {24, 16, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0};
   for (bool inputEdge : {true, false}) {
     for (const auto& probe : probes) {
       for (size_t before : befores) {
@@ -465,6 +466,10 @@ TEST(TranslateEvents, RecordsNearTheBufferEdgesGiveTheSameBytesBothWays) {
         tail = tail + kEndOfTrack;
         ASSERT_GE(fast.size(), tail.size());
         EXPECT_EQ(HexText(Bytes(fast.end() - static_cast<long>(tail.size()), fast.end())), HexText(tail));
+        if (!inputEdge) {
+          EXPECT_EQ(UsualOpening().size() + fast.size() - tail.size(), kBufferEdge - before)
+              << "the probe's first event starts that far ahead of the output buffer's edge";
+        }
       }
     }
   }

@@ -60,19 +60,23 @@ inline int EncodeDeltaTime(int64_t ticks, uint8_t* out) {
   return EncodeVariableLength(static_cast<uint32_t>(ticks > kLargestQuantity ? kLargestQuantity : ticks), out);
 }
 
-// Writes `ticks` as a delta time (a longer delay as kLargestQuantity) and
-// clears `ticks`. Moves the console cursor to column 40 of row 25 and, in
-// trace mode, shows the bytes there and a line end.
-inline void WriteDeltaTime(int64_t& ticks) {
+// Writes a delta time's `count` encoded bytes. Moves the console cursor to
+// column 40 of row 25 and, in trace mode, shows the bytes there and a line end.
+inline void WriteEncodedDeltaTime(const uint8_t* bytes, size_t count) {
   ConsoleMoveCursor(kEventColumn, kScreenRows);
-  uint8_t bytes[4];
-  int count = EncodeDeltaTime(ticks, bytes);
-  for (int i = 0; i < count; ++i) {
+  for (size_t i = 0; i < count; ++i) {
     WriteTrackByte(bytes[i]);
     WriteHexByte(bytes[i]);
   }
-  ticks = 0;
   if (TraceOn()) ConsoleWriteLineEnd();
+}
+
+// Writes `ticks` as a delta time (a longer delay as kLargestQuantity), shown
+// as WriteEncodedDeltaTime shows it, and clears `ticks`.
+inline void WriteDeltaTime(int64_t& ticks) {
+  uint8_t bytes[4];
+  WriteEncodedDeltaTime(bytes, static_cast<size_t>(EncodeDeltaTime(ticks, bytes)));
+  ticks = 0;
 }
 
 // A system-exclusive event, after its delta time and F0: the length and the

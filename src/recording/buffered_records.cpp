@@ -21,42 +21,27 @@
 namespace {
 
 constexpr size_t kLongestRecord = 3;  // of the records taken here
-constexpr size_t kLongestEvent = 7;   // a four-byte delta time and three bytes
 // A record of one byte in gives at most three out (a data byte under Cx or
 // Dx: delta, status, the byte), so output room of three times the slice's
 // bytes always holds its events.
 constexpr size_t kMostBytesOutPerByteIn = 3;
 constexpr uint32_t kOneByteDeltas = 0x80;  // delays below this are one delta byte
 
-// Stores four bytes at once where the compiler can (the first byte is the
-// word's low 8 bits), whatever the processor's byte order.
-inline void StoreFourBytes(uint8_t* out, uint32_t word) {
-  out[0] = static_cast<uint8_t>(word);
-  out[1] = static_cast<uint8_t>(word >> 8);
-  out[2] = static_cast<uint8_t>(word >> 16);
-  out[3] = static_cast<uint8_t>(word >> 24);
-}
-
-// The two bytes at `in`, the first in the low 8 bits, read at once where the
-// compiler can, whatever the processor's byte order.
-inline uint32_t LoadTwoBytes(const uint8_t* in) { return uint32_t{in[0]} | uint32_t{in[1]} << 8; }
-
 // The usual loop's locals: the delay, the running status as it stands in an
 // event's second byte, and how far a data byte under it moves either buffer.
 struct UsualState {
   uint32_t pending;     // below kOneByteDeltas
-  uint32_t statusBits;  // the running status << 8
+  uint32_t statusBits;  // the running status, StatusInEventWord
   size_t inStep;        // data bytes of the running status
   size_t outStep;       // delta, status and those data bytes
 };
 
 // One record of the usual loop; false when it is left to the general step.
-// An event is stored as four bytes, delta, status and two data bytes; when
-// the status takes one data byte the next event overwrites the fourth.
+// The delay is one delta byte, so an event is one StoreEventEnd.
 inline bool TakeUsualRecord(const uint8_t*& in, uint8_t*& out, UsualState& usual) {
   const uint8_t first = in[0];
   if (first < 0x80) {  // data bytes under running status
-    StoreFourBytes(out, usual.pending | usual.statusBits | LoadTwoBytes(in) << 16);
+    StoreEventEnd(out, usual.pending, usual.statusBits, LoadTwoBytes(in));
     usual.pending = 0;
     in += usual.inStep;
     out += usual.outStep;
@@ -64,18 +49,18 @@ inline bool TakeUsualRecord(const uint8_t*& in, uint8_t*& out, UsualState& usual
   }
   if (first == 0xF8) {
     const uint32_t clocks = in[1];
-    const uint32_t next = usual.pending + kTicksPerClock * clocks;
+    const uint32_t next = usual.pending + static_cast<uint32_t>(TimingRecordTicks(clocks, true));  // a note seen
     if (clocks == 0 || next >= kOneByteDeltas) return false;
     usual.pending = next;
     in += 2;
     return true;
   }
   if (first >= 0xF0) return false;
-  state.channelStatus[first % 16] = first;
-  usual.statusBits = uint32_t{first} << 8;
+  StoreChannelStatus(first);
+  usual.statusBits = StatusInEventWord(first);
   usual.inStep = static_cast<size_t>(DataBytesOf(first));
-  usual.outStep = usual.inStep + 2;
-  StoreFourBytes(out, usual.pending | usual.statusBits | LoadTwoBytes(in + 1) << 16);
+  usual.outStep = EventSize(1, first);
+  StoreEventEnd(out, usual.pending, usual.statusBits, LoadTwoBytes(in + 1));
   usual.pending = 0;
   in += 1 + usual.inStep;
   out += usual.outStep;
@@ -90,7 +75,7 @@ inline void TakeUsualRecords(const uint8_t*& in, size_t slice, uint8_t*& out, in
   if (slice <= kLongestRecord) return;
   const uint8_t* const pairEnd = in + slice - kLongestRecord;  // a second record starts in the slice
   const size_t inStep = static_cast<size_t>(DataBytesOf(running));
-  UsualState usual = {static_cast<uint32_t>(pending), uint32_t{running} << 8, inStep, inStep + 2};
+  UsualState usual = {static_cast<uint32_t>(pending), StatusInEventWord(running), inStep, EventSize(1, running)};
   while (in < pairEnd) {
     if (!TakeUsualRecord(in, out, usual)) break;
     if (!TakeUsualRecord(in, out, usual)) break;
@@ -129,7 +114,7 @@ void TranslateBufferedRecords() {
     uint8_t status;
     if (in[0] == 0xF8) {  // timing record
       if (in[1] == 0) break;  // the end of the stream
-      pending += kTicksPerClock * (noteSeen ? in[1] : kLeadInClocks);
+      pending += TimingRecordTicks(in[1], noteSeen);
       in += 2;
       continue;
     }
@@ -138,23 +123,14 @@ void TranslateBufferedRecords() {
       status = running;
     } else if (in[0] < 0xF0) {  // channel status byte
       status = running = *in++;
-      state.channelStatus[status % 16] = status;
-      noteSeen |= status < 0xA0;
+      StoreChannelStatus(status);
+      noteSeen |= IsNoteStatus(status);
     } else {
       break;
     }
-    out += EncodeDeltaTime(pending, out);
+    out += EncodeChannelEvent(pending, status, in, out);
+    in += DataBytesOf(status);
     pending = 0;
-    out[0] = status;
-    out[1] = in[0];
-    if (DataBytesOf(status) == 2) {
-      out[2] = in[1];
-      in += 2;
-      out += 3;
-    } else {
-      in += 1;
-      out += 2;
-    }
   }
 
   const size_t written = static_cast<size_t>(out - output.bytes);
@@ -162,6 +138,6 @@ void TranslateBufferedRecords() {
   CommitTrackBytes(written);
   state.pendingTicks = pending;
   state.noteSeen = noteSeen;
-  if (running != 0) state.lastChannel = running % 16;
+  if (running != 0) MakeRunningStatus(running);
   if (written != 0) ConsoleMoveCursor(kEventColumn, kScreenRows);  // where the last event showed
 }

@@ -49,7 +49,7 @@ void ReadChannelData(int count) {
 // when there is none yet). Sets dataCount; 0 means no event.
 void FormChannelEvent() {
   uint8_t status = state.status;
-  if (status >= 0x80 && status <= 0x9F) state.noteSeen = true;
+  if (IsNoteStatus(status)) state.noteSeen = true;
   if (status >= 0x80 && status <= 0xEF) {
     ReadChannelData(DataBytesOf(status));
   } else if (status < 0x80) {
@@ -62,18 +62,20 @@ void FormChannelEvent() {
   }
 }
 
-// The record's channel event, always with its status byte.
+// The record's channel event: the delta time shown as WriteDeltaTime shows
+// it, then the status and data bytes, each shown as it is written.
 void WriteChannelEvent() {
   if (state.dataCount == 0) return;
-  WriteDeltaTime(state.pendingTicks);
-  WriteTrackByte(state.status);
-  WriteTrackByte(state.data1);
+  const uint8_t data[] = {state.data1, state.data2};
+  uint8_t event[kLongestEvent];
+  const size_t size = EncodeChannelEvent(state.pendingTicks, state.status, data, event);
+  const size_t deltaBytes = size - 1 - state.dataCount;
+  WriteEncodedDeltaTime(event, deltaBytes);
+  state.pendingTicks = 0;
   ConsoleMoveCursor(kEventColumn, kScreenRows);
-  WriteHexByte(state.status);
-  WriteHexByte(state.data1);
-  if (state.dataCount == 2) {
-    WriteTrackByte(state.data2);
-    WriteHexByte(state.data2);
+  for (size_t i = deltaBytes; i < size; ++i) {
+    WriteTrackByte(event[i]);
+    WriteHexByte(event[i]);
   }
 }
 
@@ -84,10 +86,9 @@ bool TranslateRecord() {
   state.dataCount = 0;
   switch (state.status) {
     case 0xF8: {
-      int clocks = ReadShownByte();
+      const uint8_t clocks = ReadShownByte();
       if (clocks == 0) return false;
-      if (!state.noteSeen) clocks = kLeadInClocks;
-      state.pendingTicks += kTicksPerClock * clocks;
+      state.pendingTicks += TimingRecordTicks(clocks, state.noteSeen);
       break;
     }
     case 0xF2:
