@@ -297,44 +297,24 @@ int ErrorCodeFor(int hostError, IoDirection direction, const char*) {
 
 namespace {
 
-// Writes to a standard stream, its line ends as CR LF; `asText` writes to a
-// console window as UTF-16, where UTF-8 bytes would show as the code page's
-// characters.
-int WriteAllTo(DWORD which, bool asText, const char* text, size_t length) {
-  HANDLE output = GetStdHandle(which);
-  if (output == nullptr || output == INVALID_HANDLE_VALUE) return 0;  // no such stream to write to
-  DWORD mode = 0;
-  if (asText && GetConsoleMode(output, &mode)) {
-    std::wstring lines;
-    const std::wstring wide = WideFromUtf8(text, length);
-    for (wchar_t c : wide) {
-      if (c == L'\n') lines += L'\r';
-      lines += c;
-    }
-    for (size_t done = 0; done < lines.size();) {
-      DWORD count = 0;
-      if (!WriteConsoleW(output, lines.data() + done, static_cast<DWORD>(lines.size() - done), &count, nullptr)) {
-        lastError = GetLastError();
-        if (CancelledByStop(lastError)) {
-          done += count;
-          continue;
-        }
-        return ErrorCodeFor(static_cast<int>(lastError), IoDirection::Writing, nullptr);
-      }
-      if (count == 0) return kWriteIncomplete;
-      done += count;
-    }
-    return 0;
-  }
-  // Line ends as Windows writes them: CR LF.
-  std::string lines;
+// `text` with each line end as Windows writes it: CR LF.
+template <typename Char>
+std::basic_string<Char> WithCrLf(const Char* text, size_t length) {
+  std::basic_string<Char> lines;
   for (size_t i = 0; i < length; ++i) {
-    if (text[i] == '\n') lines += '\r';
+    if (text[i] == Char('\n')) lines += Char('\r');
     lines += text[i];
   }
+  return lines;
+}
+
+// Writes all of `lines` through `write` (WriteFile or WriteConsoleW), going on
+// after a write that a stop cancelled part of the way.
+template <typename Char, typename Write>
+int WriteWhole(const std::basic_string<Char>& lines, Write write) {
   for (size_t done = 0; done < lines.size();) {
     DWORD count = 0;
-    if (!WriteFile(output, lines.data() + done, static_cast<DWORD>(lines.size() - done), &count, nullptr)) {
+    if (!write(lines.data() + done, static_cast<DWORD>(lines.size() - done), &count)) {
       lastError = GetLastError();
       if (CancelledByStop(lastError)) {
         done += count;
@@ -346,6 +326,24 @@ int WriteAllTo(DWORD which, bool asText, const char* text, size_t length) {
     done += count;
   }
   return 0;
+}
+
+// Writes to a standard stream, its line ends as CR LF; `asText` writes to a
+// console window as UTF-16, where UTF-8 bytes would show as the code page's
+// characters.
+int WriteAllTo(DWORD which, bool asText, const char* text, size_t length) {
+  HANDLE output = GetStdHandle(which);
+  if (output == nullptr || output == INVALID_HANDLE_VALUE) return 0;  // no such stream to write to
+  DWORD mode = 0;
+  if (asText && GetConsoleMode(output, &mode)) {
+    const std::wstring wide = WideFromUtf8(text, length);
+    return WriteWhole(WithCrLf(wide.data(), wide.size()), [output](const wchar_t* part, DWORD size, DWORD* count) {
+      return WriteConsoleW(output, part, size, count, nullptr);
+    });
+  }
+  return WriteWhole(WithCrLf(text, length), [output](const char* part, DWORD size, DWORD* count) {
+    return WriteFile(output, part, size, count, nullptr);
+  });
 }
 
 }  // namespace
