@@ -88,3 +88,19 @@ check-package: package
 
 clean:
 	rm -rf build
+
+# The web page: build/web/tapemill.html, one file that works opened from disk.
+.PHONY: web check-web
+WEB_DEPS = emscripten node-acorn nodejs
+web:
+	tools/install-test-deps $(WEB_DEPS)
+	cd web && npm ci --no-audit --no-fund
+	cmake --preset web
+	cmake --build --preset web
+
+# The unit tests built for the page's platform and run under Node, then the
+# page itself in headless Chromium, compared with the Linux build.
+check-web: web build
+	tools/install-test-deps $(WEB_DEPS) chromium
+	cmake --workflow --preset web-tests
+	node --test tests/web/
