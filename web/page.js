@@ -164,7 +164,6 @@
       if (!before.has(entry)) offer(item, entry, program.FS.readFile('/' + entry));
     }
     runs.appendChild(item);
-    progress.textContent = recording.length >= 1048576 ? name + ': ' + mebibytes(recording.length) + ' read' : '';
   }
 
   // A run that ends after a key read or a page turn ends by an exception

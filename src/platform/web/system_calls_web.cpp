@@ -16,7 +16,7 @@ namespace {
 
 constexpr double kTurnEveryMs = 40;
 
-double lastTurn;
+double lastTurn;  // 0 until the first read: a short conversion takes no turn
 long long bytesRead;
 
 // Lets the page run; true when the interrupt key was pressed meanwhile.
@@ -25,6 +25,7 @@ EM_ASYNC_JS(int, WebPageTurn, (double bytes), { return await Module.tapemillPage
 void GivePageATurn(ssize_t count) {
   bytesRead += count;
   const double now = emscripten_get_now();
+  if (lastTurn == 0) lastTurn = now;
   if (now - lastTurn < kTurnEveryMs) return;
   if (WebPageTurn(static_cast<double>(bytesRead)) != 0) RequestInterrupt();
   lastTurn = emscripten_get_now();
