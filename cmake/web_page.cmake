@@ -14,7 +14,7 @@ target_link_options(tapemill PRIVATE
 set(TAPEMILL_XTERM "${TAPEMILL_WEB_MODULES}/@xterm/xterm")
 set(TAPEMILL_PAGE_INPUTS
   ${PROJECT_SOURCE_DIR}/web/page.html ${PROJECT_SOURCE_DIR}/web/page.js ${PROJECT_SOURCE_DIR}/web/page.css
-  ${TAPEMILL_XTERM}/lib/xterm.js ${TAPEMILL_XTERM}/css/xterm.css)
+  ${TAPEMILL_XTERM}/lib/xterm.js ${TAPEMILL_XTERM}/css/xterm.css ${TAPEMILL_XTERM}/LICENSE)
 find_program(TAPEMILL_NODE NAMES node nodejs REQUIRED)
 add_custom_command(
   OUTPUT tapemill.html
@@ -25,6 +25,7 @@ add_custom_command(
           page.css=${PROJECT_SOURCE_DIR}/web/page.css
           xterm.js=${TAPEMILL_XTERM}/lib/xterm.js
           xterm.css=${TAPEMILL_XTERM}/css/xterm.css
+          xterm.LICENSE=${TAPEMILL_XTERM}/LICENSE
   DEPENDS tapemill ${PROJECT_SOURCE_DIR}/web/assemble_page.js ${TAPEMILL_PAGE_INPUTS}
   VERBATIM)
 add_custom_target(web_page ALL DEPENDS tapemill.html)

@@ -7,7 +7,7 @@ const [template, output, ...pairs] = process.argv.slice(2);
 const files = new Map(pairs.map((pair) => [pair.slice(0, pair.indexOf('=')), pair.slice(pair.indexOf('=') + 1)]));
 const text = fs.readFileSync(template, 'utf8');
 const used = new Set();
-const page = text.replace(/^(?:\/\*|\/\/)@inline (\S+?)(?:\*\/)?$/gm, (line, name) => {
+const page = text.replace(/^(?:\/\*|\/\/)?@inline (\S+?)(?:\*\/)?$/gm, (line, name) => {
   if (!files.has(name)) throw new Error(`no file given for ${name}`);
   used.add(name);
   // Inside a script element the text "</script" would end it early.
