@@ -2,7 +2,7 @@
 #   make run     build tapemill and convert the bundled example recording
 #   make check   install what the tests need, build, run every test
 .PHONY: run build check deps sanitize bench fuzz install windows check-windows linux-arm64 \
-        check-linux-arm64 package check-package clean
+        check-linux-arm64 package check-package web check-web clean
 
 run: build
 	./build/release/tapemill examples/SONG build/SONG
@@ -90,10 +90,11 @@ clean:
 	rm -rf build
 
 # The web page: build/web/tapemill.html, one file that works opened from disk.
-.PHONY: web check-web
 WEB_DEPS = emscripten node-acorn nodejs
 web:
 	tools/install-test-deps $(WEB_DEPS)
+	# Debian's npm, unless the installed Node brings its own.
+	command -v npm >/dev/null || tools/install-test-deps npm
 	cd web && npm ci --no-audit --no-fund
 	cmake --preset web
 	cmake --build --preset web
@@ -103,4 +104,4 @@ web:
 check-web: web build
 	tools/install-test-deps $(WEB_DEPS) chromium
 	cmake --workflow --preset web-tests
-	node --test tests/web/
+	node --test tests/web/page_test.js
