@@ -125,6 +125,7 @@
     const name = file.name.replace(/[\/\\]/g, '_');
     const words = [];
     if (copyright.value !== '') words.push('-c', copyright.value);
+    if (name.startsWith('-')) words.push('--');  // a name, not an option, as one types it at a shell
     words.push(name);
     if (trace.checked) words.push('/t');
     keys = [];

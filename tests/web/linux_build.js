@@ -23,14 +23,25 @@ function runDetached(dir, args, stdin = '') {
 
 let servers = 0;
 
-// One tmux server of our own with an 80 x 25 pane running the Linux build.
+function quoted(word) { return `'${word.replace(/'/g, "'\\''")}'`; }
+
+// The command line as the page shows it before a run: bare words as they
+// are, others in single quotes.
+function shellLine(words) {
+  return '$ ' + words.map((word) => (/^[\w.\/-]+$/.test(word) ? word : quoted(word))).join(' ');
+}
+
+// One tmux server of our own with an 80 x 25 pane running the Linux build,
+// started as the page starts a run: the command line on the bottom row,
+// where a shell that has filled the screen has its cursor.
 class Tmux {
   constructor(dir, args) {
     this.dir = dir;
     this.socket = `tapemill-web-${process.pid}-${servers++}`;
-    const command = [program, ...args].map((word) => `'${word.replace(/'/g, "'\\''")}'`).join(' ');
+    const command = [program, ...args].map(quoted).join(' ');
+    const shown = quoted(shellLine(['tapemill', ...args]));
     this.tmux('new-session', '-d', '-x', '80', '-y', '25', 'bash', '-c',
-              `trap : INT; cd '${dir}'; ${command}; echo $? > status; sleep 600`);
+              `trap : INT; cd '${dir}'; printf '\\033[25;1H%s\\r\\n' ${shown}; ${command}; echo $? > status; sleep 600`);
   }
 
   tmux(...args) {

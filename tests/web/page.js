@@ -25,11 +25,14 @@ async function openPage(html) {
       if (opened.page !== null) await opened.page.close();
       opened.page = await browser.newPage();
       opened.page.on('pageerror', (error) => problems.push(String(error)));
-      // Everything the page needs is inside it: it asks for nothing else.
+      // Everything the page needs is inside it: offline, it asks for no file
+      // but itself, only for the downloads it made (blob:) and data: URLs.
+      const url = 'file://' + path.resolve(html);
+      await opened.page.setOfflineMode(true);
       opened.page.on('request', (request) => {
-        if (!/^(file|blob|data):/.test(request.url())) problems.push(`requested ${request.url()}`);
+        if (request.url() !== url && !/^(blob|data):/.test(request.url())) problems.push(`requested ${request.url()}`);
       });
-      await opened.page.goto('file://' + path.resolve(html));
+      await opened.page.goto(url);
       await opened.page.waitForFunction(() => document.body.dataset.idle === 'yes');
       return opened.page;
     },

@@ -11,7 +11,6 @@ const { program, folder, runDetached, Tmux, recording, sleep } = require('./linu
 const root = path.resolve(__dirname, '../..');
 const html = process.env.TAPEMILL_PAGE || path.join(root, 'build/web/tapemill.html');
 const example = path.join(root, 'examples/SONG.REC');
-const hasCopyrightOption = runDetached(folder(), ['--help']).stdout.includes('--copyright');
 
 describe('the page', () => {
   let opened;
@@ -74,34 +73,56 @@ describe('the page', () => {
     assert.deepEqual(run.downloads.map((d) => d.name), ['SONG.MID']);
     assert.deepEqual(await downloaded(page, run.downloads[0].href), fs.readFileSync(path.join(dir, 'SONG.MID')));
     const rows = await screenRows(page);
+    assert.equal(rows.length, 25);
     assert.ok(rows.includes('SONG.REC => SONG.MID'), rows.join('\n'));
     assert.ok(rows.includes('Copyright:(c) 2026 Tape Club'), rows.join('\n'));
   });
 
-  test('Backspace and a UTF-8 character at the prompt', async () => {
+  test('Backspace and UTF-8 characters at the prompt show and give what they do in a terminal', async () => {
     const dir = folder();
     fs.writeFileSync(path.join(dir, 'EDIT.REC'), recording('903C40 F806 803C00'));
-    await setChoices();
-    const [run] = await convert([path.join(dir, 'EDIT.REC')], async () => {
-      await waitForScreen(page, 'Copyright:');
-      await type('Jo', 'key:Backspace', 'é', 'x', 'key:Backspace', '€', 'key:Enter');
-    });
-    fs.renameSync(path.join(dir, 'EDIT.REC'), path.join(dir, 'LINUX.REC'));
-    const linux = runDetached(dir, ['LINUX.REC'], 'Jé€\n');
-    assert.equal(run.status, linux.status);
-    assert.deepEqual(await downloaded(page, run.downloads[0].href), fs.readFileSync(path.join(dir, 'LINUX.MID')));
-    assert.ok((await screenRows(page)).includes('Copyright:Jé€'));
+    const linux = new Tmux(dir, ['EDIT.REC']);
+    try {
+      await setChoices();
+      // Two-byte, three-byte, double-width and combining characters, each
+      // also erased: [typed in the page, sent to tmux].
+      const keys = [['Jo', 'Jo'], ['key:Backspace', 'BSpace'], ['é', 'é'], ['x', 'x'], ['key:Backspace', 'BSpace'],
+                    ['日', '日'], ['key:Backspace', 'BSpace'], ['€日', '€日'], ['e\u0301', 'e\u0301'],
+                    ['key:Backspace', 'BSpace'], ['\u0301', '\u0301'], ['日', '日'], ['key:Backspace', 'BSpace']];
+      const [run] = await convert([path.join(dir, 'EDIT.REC')], async () => {
+        await waitForScreen(page, 'Copyright:');
+        await linux.waitFor('Copyright:');
+        for (const [typed, sent] of keys) {
+          await type(typed);
+          await linux.keys(...(sent === 'BSpace' ? [sent] : ['-l', sent]));
+        }
+        assert.deepEqual(await screenRows(page), linux.rows(), 'before Enter');
+        await type('key:Enter');
+        await linux.keys('Enter');
+      });
+      assert.equal(run.status, await linux.status());
+      assert.deepEqual(await screenRows(page), linux.rows(), 'at the end');
+      assert.deepEqual(await downloaded(page, run.downloads[0].href), fs.readFileSync(path.join(dir, 'EDIT.MID')));
+    } finally {
+      linux.close();
+    }
   });
 
-  test('five recordings with the copyright filled in give the Linux build\'s bytes and statuses',
-       { skip: !hasCopyrightOption && 'the Linux build has no -c option yet' }, async () => {
+  // The files a run of the Linux build added to `dir`.
+  function written(dir, run) {
+    const before = new Set(fs.readdirSync(dir));
+    const result = run();
+    return { ...result, files: fs.readdirSync(dir).filter((name) => !before.has(name)).sort() };
+  }
+
+  test('five recordings with the copyright filled in give the Linux build\'s bytes and statuses', async () => {
     const dir = folder();
     const cases = {
       'NOTES.REC': recording('903C40 F806 3E40 F803 803C00 F806 803E00'),
-      'SYSEX.REC': recording('F0 7E 7F 09 01 F7 F806 C005 F806'),
+      'sysex.rec': recording('F0 7E 7F 09 01 F7 F806 C005 F806'),
       'SLOW.REC': recording('903C40', { tempo: 0, tempoText: '3\x9b' }),
       'TEXT.REC': recording('903C40 F806 803C00', { tempo: 0, tempoText: '90\x9b', title: 'Dance\x9b' }),
-      'EMPTY.REC': recording(''),
+      '-EMPTY.REC': recording(''),
     };
     for (const [name, bytes] of Object.entries(cases)) fs.writeFileSync(path.join(dir, name), bytes);
     await setChoices({ copyright: '(c) Every Take' });
@@ -109,15 +130,18 @@ describe('the page', () => {
     const linuxDir = folder();
     for (const [i, name] of Object.keys(cases).entries()) {
       fs.writeFileSync(path.join(linuxDir, name), cases[name]);
-      const linux = runDetached(linuxDir, ['-c', '(c) Every Take', name]);
+      const linux = written(linuxDir, () => runDetached(linuxDir, ['-c', '(c) Every Take', '--', name]));
       assert.equal(shown[i].status, linux.status, name);
-      const output = path.join(linuxDir, name.replace('.REC', '.MID'));
-      if (fs.existsSync(output)) assert.deepEqual(await downloaded(page, shown[i].downloads[0].href), fs.readFileSync(output), name);
-      else assert.deepEqual(shown[i].downloads, [], name);
+      assert.deepEqual(shown[i].downloads.map((d) => d.name), linux.files, name);
+      for (const [j, file] of linux.files.entries()) {
+        assert.deepEqual(await downloaded(page, shown[i].downloads[j].href), fs.readFileSync(path.join(linuxDir, file)), name);
+      }
     }
+    assert.deepEqual(shown.map((run) => run.status).sort(), [0, 0, 0, 0, 1], 'one stop among the runs');
+    assert.equal(await page.$eval('#status', (s) => s.textContent), `exit ${shown[4].status}`);
   });
 
-  test('a trace stepped with Enter shows the Linux build\'s bottom rows', async () => {
+  test('a trace stepped with Enter shows the Linux build\'s screen at every step', async () => {
     const records = '903C40 F806 803C00 F803 C005 F806 903E40 F806';
     const dir = folder();
     fs.writeFileSync(path.join(dir, 'TRACE.REC'), recording(records));
@@ -134,13 +158,13 @@ describe('the page', () => {
           await waitForScreen(page, shown);
           await linux.waitFor(shown);
           await sleep(100);
-          assert.deepEqual((await screenRows(page)).slice(19), linux.rows().slice(19), `at ${shown}`);
+          assert.deepEqual(await screenRows(page), linux.rows(), `at ${shown}`);
           await type('key:Enter');
           await linux.keys('Enter');
         }
       });
       assert.equal(run.status, await linux.status());
-      assert.deepEqual((await screenRows(page)).slice(19), linux.rows().slice(19), 'at the end');
+      assert.deepEqual(await screenRows(page), linux.rows(), 'at the end');
       assert.deepEqual(await downloaded(page, run.downloads[0].href), fs.readFileSync(path.join(dir, 'TRACE.MID')));
     } finally {
       linux.close();
@@ -178,6 +202,7 @@ describe('the page', () => {
         assert.equal(await linux.status(), 255);
         const rows = await screenRows(page);
         assert.ok(rows.some((row) => row.endsWith('803C00^C')), rows.join('\n'));
+        assert.deepEqual(rows, linux.rows());
         assert.deepEqual(await downloaded(page, run.downloads[0].href), fs.readFileSync(path.join(dir, 'STOP.MID')));
       } finally {
         linux.close();
@@ -185,21 +210,36 @@ describe('the page', () => {
     });
   }
 
-  test('a cut recording gives Runtime error 100, as the Linux build does', async () => {
-    const dir = folder();
-    fs.writeFileSync(path.join(dir, 'CUT.REC'), recording('903C40 F806 80'));
-    await setChoices();
-    const [run] = await convert([path.join(dir, 'CUT.REC')], async () => {
-      await waitForScreen(page, 'Copyright:');
-      await type('key:Enter');
+  for (const [name, bytes, status] of [
+    ['CUT.REC', recording('903C40 F806 80'), 100],                    // cut inside a record
+    ['HEADER.REC', recording('').subarray(0, 20), 100],              // cut inside the header
+    ['SLOW.REC', recording('903C40', { tempo: 0, tempoText: '3\x9b' }), 1],  // a stop: tempo too slow
+  ]) {
+    test(`${name} shows what the Linux build shows in a terminal and ends with ${status}`, async () => {
+      const dir = folder();
+      fs.writeFileSync(path.join(dir, name), bytes);
+      const linux = new Tmux(dir, [name]);
+      try {
+        await setChoices();
+        const [run] = await convert([path.join(dir, name)], async () => {
+          await waitForScreen(page, 'Copyright:');
+          await linux.waitFor('Copyright:');
+          await type('key:Enter');
+          await linux.keys('Enter');
+        });
+        assert.equal(run.status, status);
+        assert.equal(await linux.status(), status);
+        const shownRows = await screenRows(page);
+        assert.deepEqual(shownRows, linux.rows());
+        if (status === 100) assert.ok(shownRows.some((row) => row.startsWith('Runtime error 100 at ')), shownRows.join('\n'));
+        const output = path.join(dir, name.replace('.REC', '.MID'));
+        assert.deepEqual(run.downloads.map((d) => d.name), fs.existsSync(output) ? [path.basename(output)] : []);
+        if (fs.existsSync(output)) assert.deepEqual(await downloaded(page, run.downloads[0].href), fs.readFileSync(output));
+      } finally {
+        linux.close();
+      }
     });
-    const linux = runDetached(dir, ['CUT.REC'], '\n');
-    assert.equal(run.status, 100);
-    assert.equal(linux.status, 100);
-    const line = linux.stdout.split('\n').find((l) => l.startsWith('Runtime error 100'));
-    assert.ok((await screenRows(page)).includes(line), line);
-    assert.deepEqual(await downloaded(page, run.downloads[0].href), fs.readFileSync(path.join(dir, 'CUT.MID')));
-  });
+  }
 
   // 64 MiB of notes and timing records.
   function largeRecording() {
@@ -215,28 +255,43 @@ describe('the page', () => {
     const linux = runDetached(dir, ['LARGE.REC'], '\n');
     await setChoices();
     const progressSeen = [];
+    let seconds;
     const [run] = await convert([path.join(dir, 'LARGE.REC')], async () => {
       await waitForScreen(page, 'Copyright:');
-      await type('key:Enter');
-      const started = Date.now();
+      // The page's clock: from the Enter that ends the prompt to the run's line in the list.
+      await page.evaluate(() => {
+        const list = document.getElementById('runs');
+        window.enterAt = undefined;
+        document.addEventListener('keydown', () => { window.enterAt = window.enterAt ?? performance.now(); }, true);
+        new MutationObserver((_, watch) => { window.doneAt = performance.now(); watch.disconnect(); })
+          .observe(list, { childList: true });
+      });
+      await page.keyboard.press('Enter');
       while ((await runs(page)).length === seen) {
         progressSeen.push(await page.$eval('#progress', (p) => p.textContent));
-        await sleep(200);
+        await sleep(50);
       }
-      console.log(`# 64 MiB converted in the page in ${((Date.now() - started) / 1000).toFixed(1)} s`);
+      seconds = await page.evaluate(() => (window.doneAt - window.enterAt) / 1000);
+      console.log(`# 64 MiB converted in the page in ${seconds.toFixed(2)} s`);
     }, 120000);
+    assert.ok(seconds < 10, `${seconds} s`);
     assert.equal(run.status, linux.status);
     const digest = await downloadedDigest(page, run.downloads[0].href);
     const expected = fs.readFileSync(path.join(dir, 'LARGE.MID'));
     assert.equal(digest.length, expected.length);
     assert.equal(digest.sha256, require('crypto').createHash('sha256').update(expected).digest('hex'));
     assert.ok(progressSeen.some((text) => /^LARGE\.REC: [\d.]+ MiB of 64\.0 MiB read$/.test(text)), progressSeen.join('\n'));
+    // The page's own line, under the terminal.
+    const [terminalBottom, progressTop] = await page.evaluate(() => [
+      document.getElementById('terminal').getBoundingClientRect().bottom,
+      document.getElementById('progress').getBoundingClientRect().top]);
+    assert.ok(progressTop >= terminalBottom, `${progressTop} < ${terminalBottom}`);
   });
 
   test('the stop button ends a long conversion with 255', async () => {
     const dir = folder();
     fs.writeFileSync(path.join(dir, 'LONG.REC'), largeRecording());
-    await setChoices({ copyright: hasCopyrightOption ? 'x' : '' });
+    await setChoices({ copyright: 'x' });
     // The stop is pressed as soon as the page shows the conversion's progress.
     await page.evaluate(() => {
       const progress = document.getElementById('progress');
@@ -247,12 +302,7 @@ describe('the page', () => {
       });
       watch.observe(progress, { childList: true, characterData: true, subtree: true });
     });
-    const [run] = await convert([path.join(dir, 'LONG.REC')], async () => {
-      if (!hasCopyrightOption) {
-        await waitForScreen(page, 'Copyright:');
-        await type('key:Enter');
-      }
-    }, 120000);
+    const [run] = await convert([path.join(dir, 'LONG.REC')], async () => {}, 120000);
     assert.equal(run.status, 255);
     const rows = await screenRows(page);
     assert.ok(rows.some((row) => row.endsWith('^C')), rows.join('\n'));
