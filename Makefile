@@ -90,10 +90,10 @@ clean:
 	rm -rf build
 
 # The web page: build/web/tapemill.html, one file that works opened from disk.
+# npm is Debian's, unless the installed Node brings its own.
 WEB_DEPS = emscripten node-acorn nodejs
 web:
 	tools/install-test-deps $(WEB_DEPS)
-	# Debian's npm, unless the installed Node brings its own.
 	command -v npm >/dev/null || tools/install-test-deps npm
 	cd web && npm ci --no-audit --no-fund
 	cmake --preset web

@@ -280,7 +280,9 @@ describe('the page', () => {
     const expected = fs.readFileSync(path.join(dir, 'LARGE.MID'));
     assert.equal(digest.length, expected.length);
     assert.equal(digest.sha256, require('crypto').createHash('sha256').update(expected).digest('hex'));
-    assert.ok(progressSeen.some((text) => /^LARGE\.REC: [\d.]+ MiB of 64\.0 MiB read$/.test(text)), progressSeen.join('\n'));
+    // The page drew while the program converted: more than one figure was seen.
+    const figures = new Set(progressSeen.filter((text) => /^LARGE\.REC: [\d.]+ MiB of 64\.0 MiB read$/.test(text)));
+    assert.ok(figures.size >= 2, progressSeen.join('\n'));
     // The page's own line, under the terminal.
     const [terminalBottom, progressTop] = await page.evaluate(() => [
       document.getElementById('terminal').getBoundingClientRect().bottom,
