@@ -11,7 +11,15 @@ const root = path.resolve(__dirname, '../..');
 const program = process.env.TAPEMILL_LINUX_PROGRAM ||
   [path.join(root, 'build/release/tapemill'), path.join(root, 'build/dev/tapemill')].find((p) => fs.existsSync(p));
 
-function folder() { return fs.mkdtempSync(path.join(os.tmpdir(), 'tapemill-web-')); }
+// A scratch folder of the test run's own, removed when the run ends.
+const folders = [];
+function folder() {
+  folders.push(fs.mkdtempSync(path.join(os.tmpdir(), 'tapemill-web-')));
+  return folders[folders.length - 1];
+}
+process.on('exit', () => {
+  for (const dir of folders) fs.rmSync(dir, { recursive: true, force: true });
+});
 
 function sleep(ms) { return new Promise((resolve) => setTimeout(resolve, ms)); }
 
