@@ -2,7 +2,7 @@
 #   make run     build tapemill and convert the bundled example recording
 #   make check   install what the tests need, build, run every test
 .PHONY: run build check deps sanitize bench fuzz install windows check-windows linux-arm64 \
-        check-linux-arm64 package check-package clean
+        check-linux-arm64 package check-package web check-web clean
 
 run: build
 	./build/release/tapemill examples/SONG build/SONG
@@ -88,3 +88,20 @@ check-package: package
 
 clean:
 	rm -rf build
+
+# The web page: build/web/tapemill.html, one file that works opened from disk.
+# npm is Debian's, unless the installed Node brings its own.
+WEB_DEPS = emscripten node-acorn nodejs
+web:
+	tools/install-test-deps $(WEB_DEPS)
+	command -v npm >/dev/null || tools/install-test-deps npm
+	cd web && npm ci --no-audit --no-fund
+	cmake --preset web
+	cmake --build --preset web
+
+# The unit tests built for the page's platform and run under Node, then the
+# page itself in headless Chromium, compared with the Linux build.
+check-web: web build
+	tools/install-test-deps $(WEB_DEPS) chromium
+	cmake --workflow --preset web-tests
+	node --test tests/web/page_test.js

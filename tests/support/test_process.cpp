@@ -16,6 +16,22 @@ std::string standardOutput;
 std::string rawStandardOutput;
 std::string standardError;
 
+// A file for a standard stream while a run lasts. The in-memory file system
+// of the web page's build gives no bytes back from a file already removed,
+// so there it has a name until it is closed.
+#ifdef __EMSCRIPTEN__
+FILE* OpenCaught(const char* name) { return std::fopen(name, "w+"); }
+void CloseCaught(FILE* caught, const char* name) {
+  std::fclose(caught);
+  std::remove(name);
+}
+#else
+FILE* OpenCaught(const char*) { return std::tmpfile(); }
+void CloseCaught(FILE* caught, const char*) { std::fclose(caught); }
+#endif
+constexpr char kCaughtOutput[] = "/tmp/tapemill-standard-output";
+constexpr char kCaughtError[] = "/tmp/tapemill-standard-error";
+
 std::string ReadAll(FILE* file) {
   std::string text;
   std::rewind(file);
@@ -34,8 +50,8 @@ void QuitProcessBySignal(int signal) { throw RunEnded{128 + signal}; }
 int RunCaught(const std::function<void()>& run) {
   std::fflush(stdout);
   std::fflush(stderr);
-  FILE* caught = std::tmpfile();
-  FILE* caughtError = std::tmpfile();
+  FILE* caught = OpenCaught(kCaughtOutput);
+  FILE* caughtError = OpenCaught(kCaughtError);
   int savedOutput = dup(STDOUT_FILENO);
   int savedError = dup(STDERR_FILENO);
   dup2(fileno(caught), STDOUT_FILENO);
@@ -54,8 +70,8 @@ int RunCaught(const std::function<void()>& run) {
   rawStandardOutput = ReadAll(caught);
   standardOutput = WithLineFeeds(rawStandardOutput);
   standardError = WithLineFeeds(ReadAll(caughtError));
-  std::fclose(caught);
-  std::fclose(caughtError);
+  CloseCaught(caught, kCaughtOutput);
+  CloseCaught(caughtError, kCaughtError);
   return status;
 }
 
