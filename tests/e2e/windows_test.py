@@ -154,6 +154,29 @@ class WindowsWithoutConsole(FolderTest):
         self.assertEqual(self.folder.read("WINDOWS.MID"), self.folder.read("LINUX.MID"))
         self.assertEqual(result.stdout, linux.stdout.replace(b"\n", b"\r\n"))
 
+    def test_each_run_takes_one_line_of_a_shared_standard_input(self):
+        self.folder.write("A.REC", header())
+        self.folder.write("B.REC", header())
+        answers = b"(c) first\r\n(c) second\r\nrest\r\n"
+        for how in ["a file", "a pipe"]:
+            with self.subTest(how):
+                if how == "a file":
+                    self.folder.write("answers.txt", answers)
+                    stdin = open(self.folder.path / "answers.txt", "rb")
+                else:
+                    reader, writer = os.pipe()
+                    os.write(writer, answers)  # all there before the first read
+                    os.close(writer)
+                    stdin = os.fdopen(reader, "rb")
+                with stdin:
+                    for name in "AB":
+                        run = subprocess.run([WINE, harness.PROGRAM, name], cwd=self.folder.path, stdin=stdin,
+                                             capture_output=True, start_new_session=True, timeout=120)
+                        self.assertEqual(run.returncode, 0, run.stdout)
+                    self.assertEqual(stdin.read(), b"rest\r\n")
+                copyrights = [self.folder.read(f"{name}.MID")[27:40] for name in "AB"]
+                self.assertEqual(copyrights, [hex_bytes("00FF0209") + b"(c) first", hex_bytes("00FF020A") + b"(c) secon"])
+
     def test_help_and_version(self):
         result = run_windows(self.folder, ["--version"])
         self.assertEqual((result.returncode, result.stdout.decode()),

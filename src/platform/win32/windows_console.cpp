@@ -14,7 +14,11 @@
 // character are ignored. The console's modes are put back on every way out.
 //
 // Without a console, text goes to standard output (in the shared console's
-// stream form, line ends as CR LF) and lines come from standard input.
+// stream form, line ends as CR LF) and lines come from standard input,
+// exactly one line each: from a disk file a block is read and what follows
+// the line is given back by a seek, from anything else (a pipe) bytes are
+// read one at a time up to the line end, so that whatever reads standard
+// input next finds the next line.
 #include <windows.h>
 
 #include <cstring>
@@ -42,9 +46,11 @@ struct WindowsDevice {
   size_t keyNext;
   size_t keyEnd;
   wchar_t highSurrogate;   // the first half of a character outside the basic plane
-  char inBytes[4096];      // standard input, read ahead
+  char inBytes[4096];      // standard input, read ahead within a disk file
   size_t inNext;
   size_t inEnd;
+  bool inputKnown;         // standard input has been looked at: `inputSeekable` holds
+  bool inputSeekable;      // standard input is a disk file
   SHORT width;             // the console's columns, where its rows end
   SHORT column;            // cells on the console's current row since it began, 0 to width
   int breaks;              // rows begun since the line's characters were first kept
@@ -200,12 +206,20 @@ void ReadKey() {
   }
 }
 
+// One byte of standard input; -1 at its end. Within a disk file a block is
+// read ahead (GiveBackStreamInput returns what the line left); from anything
+// else one byte at a time.
 int ReadStreamByte() {
   if (device.inNext == device.inEnd) {
+    if (device.in == nullptr || device.in == INVALID_HANDLE_VALUE) return -1;
+    if (!device.inputKnown) {
+      device.inputKnown = true;
+      device.inputSeekable = GetFileType(device.in) == FILE_TYPE_DISK;
+    }
+    const DWORD most = device.inputSeekable ? sizeof device.inBytes : 1;
     DWORD count = 0;
     for (;;) {
-      if (device.in == nullptr || device.in == INVALID_HANDLE_VALUE) return -1;
-      if (ReadFile(device.in, device.inBytes, sizeof device.inBytes, &count, nullptr)) break;
+      if (ReadFile(device.in, device.inBytes, most, &count, nullptr)) break;
       const DWORD error = GetLastError();
       if (error == ERROR_BROKEN_PIPE) return -1;
       if (error != ERROR_OPERATION_ABORTED) FailConsole(error, IoDirection::Reading);
@@ -216,6 +230,16 @@ int ReadStreamByte() {
     device.inEnd = count;
   }
   return static_cast<uint8_t>(device.inBytes[device.inNext++]);
+}
+
+// Moves standard input back to just after the line read, as if it had been
+// read a byte at a time. A move that fails leaves it where the block ended.
+void GiveBackStreamInput() {
+  if (device.inNext == device.inEnd) return;
+  LARGE_INTEGER back;
+  back.QuadPart = -static_cast<LONGLONG>(device.inEnd - device.inNext);
+  device.inNext = device.inEnd;
+  SetFilePointerEx(device.in, back, nullptr, FILE_CURRENT);
 }
 
 }  // namespace
@@ -348,7 +372,11 @@ void DeviceBeginLine() {
 }
 
 void DeviceEndLine() {
-  if (device.console) SetInputMode(device.savedInMode);
+  if (device.console) {
+    SetInputMode(device.savedInMode);
+  } else {
+    GiveBackStreamInput();
+  }
 }
 
 void DeviceDiscardTypeAhead() {
