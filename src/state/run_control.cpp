@@ -37,9 +37,10 @@ void StopForBadName(bool output, const char* typed) {
   }
   AddText(line, output ? "bad output name: " : "bad input name: ");
   const char* fileName = typed + FileNamePartStart(typed);
-  AddText(line, typed[0] == '\0'       ? "the name is empty"
-                : fileName[0] == '.'  ? "its file name starts with \".\""
-                                      : "the name is not usable");
+  AddText(line, typed[0] == '\0'         ? "the name is empty"
+                : fileName[0] == '.'    ? "its file name starts with \".\""
+                : HostNamesDevice(typed) ? "it names a device, not a file"
+                                        : "the name is not usable");
   StopWithMessage(output ? "Bad Output File Name !" : "Bad Input File Name !", line);
 }
 
@@ -50,7 +51,11 @@ void StopForMissingInput(const char* name) {
   AddText(line, "cannot open ");
   AddName(line, name);
   AddText(line, ": ");
-  AddHostErrorText(line, hostError);
+  if (HostNamesDevice(name)) {
+    AddText(line, "it names a device, not a file");  // never opened, so the host has no reason
+  } else {
+    AddHostErrorText(line, hostError);
+  }
   StopWithMessage("Input File not exists !", line);
 }
 

@@ -111,6 +111,25 @@ class WindowsWithoutConsole(FolderTest):
         self.assertEqual(sorted(p.name for p in self.folder.path.iterdir()),
                          ["DANGLING.MID", "OLD.MID", "SONG.REC", "TAKEN.MID", "d" * 100, "loop", "sub"])
 
+    def test_standard_error_says_why_in_windows_own_words_and_number(self):
+        self.folder.write("SONG.REC", header())
+        os.symlink("loop", self.folder.path / "loop")
+        cases = [
+            (["MISSING"], 1, "tapemill: cannot open MISSING.REC: ", "(error 2)"),
+            (["SONG", "nowhere\\OUT"], 3, "tapemill: cannot create nowhere\\OUT.MID: ", "(error 3)"),
+            # a name Windows cannot resolve: its own number on standard error, path not found as the code
+            (["SONG", "loop\\OUT"], 3, "tapemill: cannot create loop\\OUT.MID: ", "(error 1921)"),
+            (["CON"], 1, "tapemill: cannot open CON.REC: it names a device, not a file", ""),
+            (["SONG", "sub\\NUL.x"], 1, "tapemill: sub\\NUL.x: bad output name: it names a device, not a file", ""),
+        ]
+        for arguments, status, start, end in cases:
+            with self.subTest(arguments=arguments):
+                result = run_windows(self.folder, arguments)
+                error = result.stderr.decode()
+                self.assertEqual(result.returncode, status)
+                self.assertTrue(error.startswith(start) and error.endswith(end + "\r\n"), error)
+                self.assertEqual(error.count("\n"), 1, error)
+
     def test_names_outside_ascii_reach_windows_as_typed(self):
         name = "S\u00fc\u00df \u266a \U0001d11e"
         self.folder.write(name + ".REC", header())
