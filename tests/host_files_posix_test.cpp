@@ -147,6 +147,48 @@ TEST(InterruptedCalls, GoOnOrActOnTheStopNotedAtEveryCall) {
   }
 }
 
+// An interrupted write of a line on standard output or standard error: the
+// line is written whole when no stop was noted; with the interrupt key noted
+// just before, a run still going ends with 255, and a run already ending on
+// a failure keeps that failure's status.
+TEST(InterruptedCalls, LinesOnTheStandardStreamsGoOnOrActOnTheStop) {
+  const std::string missing = "tapemill: cannot open MISSING.REC: " + std::string(std::strerror(ENOENT)) + "\n";
+  const std::string noPath = "tapemill: cannot create nowhere/OUT.MID: " + std::string(std::strerror(ENOENT)) + "\n";
+  const struct {
+    const char* what;
+    std::vector<std::string> arguments;
+    int status;         // without a stop
+    std::string out;    // standard output then
+    std::string error;  // standard error then
+    int statusAfterKey;
+  } cases[] = {
+      {"standard error, before the run ends", {"MISSING"}, 1, "", missing, 255},
+      {"the runtime-error line, as the run ends", {"SONG", "nowhere/OUT"}, 3, RuntimeErrorLine(3, "0001:00C8"), noPath,
+       3},
+  };
+  for (const auto& c : cases) {
+    for (HostFault fault : {HostFault::Interrupted, HostFault::InterruptKey}) {
+      SCOPED_TRACE(std::string(c.what) + (fault == HostFault::Interrupted ? "" : ", interrupt key"));
+      ScratchFolder folder;
+      WriteFile("SONG.REC", UsualHeader());
+      MemoryConsoleReset();
+      MemoryConsoleType("\r");
+      FailSystemCall(SystemCall::Write, 1, fault);
+      const int status = RunProgram(c.arguments);
+      ClearSystemCallFaults();
+      if (fault == HostFault::Interrupted) {
+        EXPECT_EQ(status, c.status);
+        EXPECT_EQ(StandardOutput(), c.out);
+        EXPECT_EQ(StandardError(), c.error);
+      } else {
+        EXPECT_EQ(status, c.statusAfterKey);
+        EXPECT_EQ(MemoryScreen().find("^C") != std::string::npos, c.statusAfterKey == 255);
+      }
+      EXPECT_FALSE(PathExists("OUT.MID") || PathExists("MISSING.MID"));
+    }
+  }
+}
+
 // A stop noted after the run's last look and just before it waits, for a
 // FIFO's writer here, ends the wait at once: the wait watches the pipe that
 // the signal handlers write into.

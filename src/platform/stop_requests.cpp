@@ -27,6 +27,8 @@ bool RequestEndBySignal(int signal) {
 
 bool RunIsEnding() { return ending; }
 
+bool EndingInterrupted() { return ending && (interruptNoted != 0 || signalNoted != 0 || settled); }
+
 bool StopRequested() { return !ending && (interruptNoted != 0 || signalNoted != 0); }
 
 void ActOnStopRequests() {

@@ -32,5 +32,11 @@ void BeginEnding();
 // long for a terminal or pipe that takes nothing.
 bool RunIsEnding();
 
+// True once the run is on its way out and a stop has been noted (before the
+// ending or during it): the lines it still writes on the standard streams
+// then wait only briefly for a pipe that takes nothing, so that a run ending
+// on a failure cannot be held by them after Ctrl-C or a signal.
+bool EndingInterrupted();
+
 // Forgets every noted stop, for a new run in the same process (the tests).
 void ResetStopRequests();

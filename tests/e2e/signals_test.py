@@ -130,6 +130,35 @@ class Signals(FolderTest):
         self.assertGreater(len(events), 400)
         self.assertEqual(events, (NOTE * (len(events) // 4 + 1))[:len(events)])
 
+    def test_a_stop_while_a_failures_line_waits_on_a_full_pipe_ends_at_once_with_its_status(self):
+        # The recording is cut inside its last record; standard error is a full
+        # pipe that nobody reads, where the failure's line waits.
+        events = hex_bytes("903C40") + hex_bytes("3C40") * 2999
+        self.folder.write("SONG.REC", header() + events + hex_bytes("90"))
+        for number in [signal.SIGINT, signal.SIGTERM]:
+            with self.subTest(signal=number.name):
+                reader, writer = os.pipe()
+                self.addCleanup(os.close, reader)
+                os.set_blocking(writer, False)
+                try:
+                    while True:
+                        os.write(writer, b"x" * 4096)
+                except BlockingIOError:
+                    pass
+                os.set_blocking(writer, True)
+                run = subprocess.Popen([harness.PROGRAM, "-c", "", "SONG"], cwd=self.folder.path,
+                                       stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=writer,
+                                       start_new_session=True)
+                os.close(writer)
+                wait_until_waiting(run.pid, "poll")
+                started = time.time()
+                run.send_signal(number)
+                out, _ = run.communicate(timeout=10)
+                self.assertLess(time.time() - started, 1)
+                self.assertEqual((run.returncode, out.decode()), (100, DIALOGUE +
+                                                                  "Runtime error 100 at 0002:0126.\n"))
+                self.assertEqual(self.folder.read("SONG.MID"), OPENING + NOTE * 3000)
+
     def test_a_signal_that_means_a_fault_ends_by_that_signal_without_writing_the_output(self):
         events = hex_bytes("903C40") + hex_bytes("3C40") * 2999  # in the output buffer, not yet written
         # A sanitizer reports the faults it catches itself, and ends the process its own way.

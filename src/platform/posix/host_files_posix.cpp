@@ -235,16 +235,23 @@ int ErrorCodeFor(int hostError, IoDirection direction, const char* name) {
 
 namespace {
 
+constexpr int kEndingWriteMs = 250;  // the longest wait for room once a stop came while ending
+
 // Each write waits first until the stream takes bytes, in a wait a stop
-// ends, and then writes no more than a pipe takes at once.
+// ends, and then writes no more than a pipe takes at once. While the run
+// ends on its own it waits as long as the reader takes; once a stop has
+// been noted as well, at most kEndingWriteMs, and what does not go out by
+// then is dropped (the status still tells).
 int WriteAllTo(int fd, const char* text, size_t length) {
   while (length > 0) {
-    const WaitResult waited = WaitForDescriptor(fd, POLLOUT, -1);
+    const WaitResult waited = WaitForDescriptor(fd, POLLOUT, EndingInterrupted() ? kEndingWriteMs : -1);
     if (waited == WaitResult::Failed) return ErrorCodeFor(LastHostError(), IoDirection::Writing, nullptr);
+    if (waited == WaitResult::TimedOut) return 0;
     if (waited != WaitResult::Ready) continue;
     ssize_t count = SysWrite(fd, text, length < PIPE_BUF ? length : PIPE_BUF);
     if (count < 0 && errno == EINTR) {
       ActOnStopRequests();
+      if (EndingInterrupted()) return 0;  // a write that blocks after all
       continue;
     }
     if (count == 0) return kWriteIncomplete;
