@@ -144,24 +144,27 @@ TEST(TranslateEvents, LeavesAndReentersTheUsualStateOfAPerformance) {
     behind += " 3C 41";
     written += " 00 92 3C 41";
   }
-  for (const StreamCase& c : cases) {
-    const bool ends = std::string(c.what) == "F8 00 ends the stream";
-    for (bool oneMore : {false, true}) {
-      for (bool notesBehind : {false, true}) {
-        for (const auto& extra : kWithAndWithoutTrace) {
-          SCOPED_TRACE(std::string(c.what) + (oneMore ? ", one more note in front" : "") +
-                       (notesBehind ? ", notes behind" : "") + (extra.empty() ? "" : ", with trace"));
-          const std::string front = oneMore ? "90 3C 40 3E 40 " : "90 3C 40 ";
-          int status = -1;
-          Bytes track = TrackAfterOpening(Hex(front + c.stream + (notesBehind ? " " + behind : "")), status, extra);
-          EXPECT_EQ(status, 0);
-          Bytes expected = Hex(oneMore ? "00 90 3C 40 00 90 3E 40" : "00 90 3C 40") + Hex(c.track);
-          if (notesBehind && !ends) expected = expected + Hex(written);
-          EXPECT_EQ(HexText(track), HexText(expected + kEndOfTrack));
+  ForEachDelivery([&] {
+    for (const StreamCase& c : cases) {
+      const bool ends = std::string(c.what) == "F8 00 ends the stream";
+      for (bool oneMore : {false, true}) {
+        for (bool notesBehind : {false, true}) {
+          for (const auto& extra : kWithAndWithoutTrace) {
+            SCOPED_TRACE(std::string(c.what) + (oneMore ? ", one more note in front" : "") +
+                         (notesBehind ? ", notes behind" : "") + (extra.empty() ? "" : ", with trace"));
+            const std::string front = oneMore ? "90 3C 40 3E 40 " : "90 3C 40 ";
+            int status = -1;
+            Bytes track =
+                TrackAfterOpening(Hex(front + c.stream + (notesBehind ? " " + behind : "")), status, extra);
+            EXPECT_EQ(status, 0);
+            Bytes expected = Hex(oneMore ? "00 90 3C 40 00 90 3E 40" : "00 90 3C 40") + Hex(c.track);
+            if (notesBehind && !ends) expected = expected + Hex(written);
+            EXPECT_EQ(HexText(track), HexText(expected + kEndOfTrack));
+          }
         }
       }
     }
-  }
+  });
 }
 
 TEST(TranslateEvents, WritesSystemExclusiveOfAnyLengthWhole) {
