@@ -15,7 +15,6 @@
 
 #include "midifile/midi_writer.h"
 #include "platform/byte_file.h"
-#include "platform/console.h"
 #include "recording/record_rules.h"
 
 namespace {
@@ -139,5 +138,4 @@ void TranslateBufferedRecords() {
   state.pendingTicks = pending;
   state.noteSeen = noteSeen;
   if (running != 0) MakeRunningStatus(running);
-  if (written != 0) ConsoleMoveCursor(kEventColumn, kScreenRows);  // where the last event showed
 }
