@@ -107,7 +107,9 @@ class Terminal:
     def status(self, timeout=10):
         deadline = time.time() + timeout
         while time.time() < deadline:
-            if self.written("modes.after"):
+            # Both files: a `wait` for a job still marked stopped can return
+            # before the job's own shell has written its status.
+            if self.written("modes.after") and self.written("status"):
                 return int(self.folder.read("status"))
             time.sleep(0.05)
         raise AssertionError("the program did not end:\n" + "\n".join(self.rows()))
