@@ -182,10 +182,13 @@ TEST(RunConversion, TakesTheCopyrightLineAsEdited) {
        std::string(125, 'k') + "z"},
       {"backspace erases a whole UTF-8 character", "a\xC3\xA9\xE2\x82\xAC\x08\x08x\r", "ax"},
       {"an invalid byte is one character", "a\xC3(\xFF\x08\x08\x08" "b\r", "ab"},
+      {"the bytes of a sequence that turns out invalid are kept, one character each",
+       "a\xE0\x80\x80\x08" "b\r", "a\xE0\x80" "b"},
       {"the cut never splits a character", Repeat("\xC3\xA9", 62) + "a\xC3\xA9" "b\xC3\xA9\r",
        Repeat("\xC3\xA9", 62) + "ab"},
       {"an arrow key sent as ESC O A is ignored whole", "ab\x1bOAc\r", "abc"},
       {"Enter right after ESC [ still ends the line", "ab\x1b[\rmore\r", "ab"},
+      {"Enter right after ESC O still ends the line", "ab\x1bO\rmore\r", "ab"},
       {"a function key's parameters are part of its sequence", "a\x1b[15;2~b\r", "ab"},
   };
   for (const auto& c : cases) {
