@@ -441,10 +441,31 @@ TEST(RunConversion, WarnsOfNamesTheRunDoesNotConvert) {
 }
 
 TEST(RunConversion, InterruptInATraceWaitKeepsTheEventsWritten) {
-  ScratchFolder folder;
-  WriteFile("SONG.REC", UsualHeader() + Hex("90 3C 40 F8 06 80 3C 00"));
-  EXPECT_EQ(RunWithKeys({"SONG", "/t"}, "\r\r\x03"), 255);
-  EXPECT_EQ(HexText(ReadFile("SONG.MID")), HexText(UsualOpening() + Hex("00 90 3C 40")));
+  const struct {
+    const char* what;
+    bool diskFull;  // the output's first write fails
+    int status;
+    std::string standardOutput;
+    std::string standardError;
+    Bytes output;
+  } cases[] = {
+      {"the events so far are written", false, 255, "", "", UsualOpening() + Hex("00 90 3C 40")},
+      // A write that fails then is a failure, not an interrupt.
+      {"a write that fails then ends the run with its error", true, 101, "Runtime error 101 at 0003:0010.\n",
+       "tapemill: disk full writing SONG.MID after 0 bytes\n", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchFolder folder;
+    WriteFile("SONG.REC", UsualHeader() + Hex("90 3C 40 F8 06 80 3C 00"));
+    if (c.diskFull) FailSystemCall(SystemCall::Write, 1, HostFault::DiskFull, "SONG.MID");
+    const int status = RunWithKeys({"SONG", "/t"}, "\r\r\x03");
+    ClearSystemCallFaults();
+    EXPECT_EQ(status, c.status);
+    EXPECT_EQ(StandardOutput(), c.standardOutput);
+    EXPECT_EQ(StandardError(), c.standardError);
+    EXPECT_EQ(HexText(ReadFile("SONG.MID")), HexText(c.output));
+  }
 }
 
 TEST(RunConversion, StopsWithReadPastEndOnAShortRecording) {
