@@ -291,6 +291,18 @@ class JobControl(FolderTest):
         self.assertEqual(self.folder.read("SONG.MID"), self.folder.read("PLAIN.MID"))
         self.assert_modes_restored()
 
+    def test_keys_typed_after_ctrl_c_are_dropped_not_left_to_the_shell(self):
+        self.folder.write("SONG.REC", header())
+        t = self.shell()
+        t.type(self.program("SONG"))
+        t.keys("ab", literal=True, shows="Copyright:ab")
+        t.keys("C-c", "touch LEAKED", "Enter")  # one write to the terminal: typed ahead of the interrupt
+        t.wait_for("Copyright:ab^C")
+        t.type("echo $? > status; stty -g > modes.after")
+        self.assertEqual(t.status(), 255)
+        self.assertFalse(self.folder.exists("LEAKED"))
+        self.assert_modes_restored()
+
     def test_ctrl_z_stops_the_whole_job_and_fg_shows_the_line_again(self):
         for job in [f"sh -c {shlex.quote(self.program('SONG'))}", self.program("SONG") + " | cat"]:
             with self.subTest(job):
