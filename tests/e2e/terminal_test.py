@@ -476,6 +476,22 @@ class InTerminal(FolderTest):
         self.assertEqual(sum(row.count("zz") for row in t.rows()), 1)
         self.assert_modes_restored()
 
+    def test_keys_typed_ahead_of_the_first_trace_wait_with_a_given_copyright_are_echoed_once(self):
+        # A given copyright with the trace still reads keys: echo is off from the start.
+        os.mkfifo(self.folder.path / "SONG.REC")
+        fifo = open(self.folder.path / "SONG.REC", "r+b", buffering=0)
+        self.addCleanup(fifo.close)
+        fifo.write(header())
+        t = self.start(["-c", "x", "SONG", "/t"])
+        t.wait_for(AT40 + "00")
+        harness.wait_until_waiting(int(self.folder.read("pid")))  # for the first record
+        t.keys("zz", literal=True)
+        t.keys("Enter")
+        fifo.write(hex_bytes("F806 F800"))
+        self.assertEqual(t.status(), 0)
+        self.assertEqual(sum(row.count("zz") for row in t.rows()), 1, t.rows())
+        self.assert_modes_restored()
+
     def test_a_loop_of_runs_with_a_given_copyright_needs_no_key(self):
         for name in "ABC":
             self.folder.write(f"{name}.REC", header())
