@@ -347,6 +347,9 @@ TEST(RunConversion, RefusesAWrongCommandLineOnStandardErrorTouchingNoFile) {
       {{"SONG", "--copyright"}, "tapemill: option '--copyright' requires an argument\n", ""},
       {{"--trace=yes", "SONG"}, "tapemill: option '--trace' doesn't allow an argument\n", ""},
       {{"--bogus", "--help"}, "tapemill: unknown option '--bogus'\n", ""},
+      // A line longer than standard error's lines are kept to is cut, its line end kept.
+      {{"--" + std::string(9000, 'x')}, ("tapemill: unknown option '--" + std::string(9000, 'x')).substr(0, 8191) + "\n",
+       ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.standardError + c.screen);
