@@ -66,6 +66,9 @@ TEST(RunConversion, StopsWithAMessageAndStatusOneAndTouchesNoFile) {
        "tapemill: cannot open evil?SONG.REC: " + Reason(HostErrorOf(HostCondition::ControlCharacters)) + "\n"},
       {{"x\nTempo=1"}, "x?Tempo=1.REC => x?Tempo=1.MID\nInput File not exists !",
        "tapemill: cannot open x?Tempo=1.REC: " + Reason(HostErrorOf(HostCondition::ControlCharacters)) + "\n"},
+      // Only a lone "/?" asks for the help; beside other names it is a name.
+      {{"/?", "SONG"}, "/?.REC => /?.MID\nInput File not exists !",
+       "tapemill: cannot open /?.REC: " + Reason(HostErrorOf(HostCondition::ControlCharacters)) + "\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.screen);
@@ -290,6 +293,8 @@ TEST(RunConversion, TakesOptionsBesideTheClassicArguments) {
       {{"--copyright", "(c) Ann", "SONG", "OUT"}, "OUT.MID", "(c) Ann", false},
       {{"SONG", "-c(c) Ann", "OUT.DAT"}, "OUT.MID", "(c) Ann", false},
       {{"--copy", "-dash", "SONG"}, "SONG.MID", "-dash", false},
+      {{"--c", "x", "SONG", "--t"}, "SONG.MID", "x", true},  // a long name cut to its first letter
+      {{"-c", "x", "-"}, "-.MID", "x", false},                // a lone "-" is a name
       {{"-c", "", "SONG"}, "SONG.MID", "", false},
       {{"-tc", "x", "SONG"}, "SONG.MID", "x", true},
       {{"-c", "x", "SONG", "OUT", "-t"}, "OUT.MID", "x", true},
