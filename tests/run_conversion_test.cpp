@@ -52,6 +52,7 @@ TEST(RunConversion, StopsWithAMessageAndStatusOneAndTouchesNoFile) {
       {{".REC"}, "Bad Input File Name !", "tapemill: .REC: bad input name" + badName},
       {{"dir/.song"}, "Bad Input File Name !", "tapemill: dir/.song: bad input name" + badName},
       {{"SONG", ".MID"}, "SONG.REC => SONG.MID\nBad Output File Name !", "tapemill: .MID: bad output name" + badName},
+      {{"SONG", ""}, "SONG.REC => SONG.MID\nBad Output File Name !", "tapemill: bad output name: the name is empty\n"},
       {{"SONG", "out/.x", "/t"}, "SONG.REC => SONG.MID\nBad Output File Name !",
        "tapemill: out/.x: bad output name" + badName},
       {{"MISSING"}, "MISSING.REC => MISSING.MID\nInput File not exists !",
