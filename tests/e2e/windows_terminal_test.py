@@ -131,7 +131,7 @@ class InWindowsConsole(FolderTest):
 
     def test_typed_characters_at_each_utf8_length_boundary_are_kept_whole(self):
         # The last two-byte and first three-byte characters, the last three-byte
-        # one before the specials, the first that takes a pair of UTF-16 halves.
+        # one below U+FFF0, and the first that takes a pair of UTF-16 halves.
         self.folder.write("SONG.REC", header())
         t = self.start(["SONG"])
         t.wait_for("Copyright:", timeout=60)
