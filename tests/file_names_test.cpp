@@ -72,6 +72,7 @@ TEST(FileNames, TellFoldersRecordingsAndTheLowerCaseNamesToTry) {
   EXPECT_EQ(LowerCaseRecordingNames("t", ".REC"), Names{"t.rec"});
   EXPECT_EQ(LowerCaseRecordingNames("t", ".rEc"), (Names{"t.rEc", "t.rec"}));
   EXPECT_EQ(LowerCaseRecordingNames("t", ".x.rec"), Names{"t.rec"});
+  EXPECT_EQ(LowerCaseRecordingNames("t", ".rEcs"), Names{"t.rec"});
 }
 
 }  // namespace

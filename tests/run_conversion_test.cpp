@@ -52,6 +52,7 @@ TEST(RunConversion, StopsWithAMessageAndStatusOneAndTouchesNoFile) {
       {{".REC"}, "Bad Input File Name !", "tapemill: .REC: bad input name" + badName},
       {{"dir/.song"}, "Bad Input File Name !", "tapemill: dir/.song: bad input name" + badName},
       {{"SONG", ".MID"}, "SONG.REC => SONG.MID\nBad Output File Name !", "tapemill: .MID: bad output name" + badName},
+      {{"SONG", ""}, "SONG.REC => SONG.MID\nBad Output File Name !", "tapemill: bad output name: the name is empty\n"},
       {{"SONG", "out/.x", "/t"}, "SONG.REC => SONG.MID\nBad Output File Name !",
        "tapemill: out/.x: bad output name" + badName},
       {{"MISSING"}, "MISSING.REC => MISSING.MID\nInput File not exists !",
@@ -66,6 +67,9 @@ TEST(RunConversion, StopsWithAMessageAndStatusOneAndTouchesNoFile) {
        "tapemill: cannot open evil?SONG.REC: " + Reason(HostErrorOf(HostCondition::ControlCharacters)) + "\n"},
       {{"x\nTempo=1"}, "x?Tempo=1.REC => x?Tempo=1.MID\nInput File not exists !",
        "tapemill: cannot open x?Tempo=1.REC: " + Reason(HostErrorOf(HostCondition::ControlCharacters)) + "\n"},
+      // Only a lone "/?" asks for the help; beside other names it is a name.
+      {{"/?", "SONG"}, "/?.REC => /?.MID\nInput File not exists !",
+       "tapemill: cannot open /?.REC: " + Reason(HostErrorOf(HostCondition::ControlCharacters)) + "\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.screen);
@@ -182,10 +186,13 @@ TEST(RunConversion, TakesTheCopyrightLineAsEdited) {
        std::string(125, 'k') + "z"},
       {"backspace erases a whole UTF-8 character", "a\xC3\xA9\xE2\x82\xAC\x08\x08x\r", "ax"},
       {"an invalid byte is one character", "a\xC3(\xFF\x08\x08\x08" "b\r", "ab"},
+      {"the bytes of a sequence that turns out invalid are kept, one character each",
+       "a\xE0\x80\x80\x08" "b\r", "a\xE0\x80" "b"},
       {"the cut never splits a character", Repeat("\xC3\xA9", 62) + "a\xC3\xA9" "b\xC3\xA9\r",
        Repeat("\xC3\xA9", 62) + "ab"},
       {"an arrow key sent as ESC O A is ignored whole", "ab\x1bOAc\r", "abc"},
       {"Enter right after ESC [ still ends the line", "ab\x1b[\rmore\r", "ab"},
+      {"Enter right after ESC O still ends the line", "ab\x1bO\rmore\r", "ab"},
       {"a function key's parameters are part of its sequence", "a\x1b[15;2~b\r", "ab"},
   };
   for (const auto& c : cases) {
@@ -287,6 +294,8 @@ TEST(RunConversion, TakesOptionsBesideTheClassicArguments) {
       {{"--copyright", "(c) Ann", "SONG", "OUT"}, "OUT.MID", "(c) Ann", false},
       {{"SONG", "-c(c) Ann", "OUT.DAT"}, "OUT.MID", "(c) Ann", false},
       {{"--copy", "-dash", "SONG"}, "SONG.MID", "-dash", false},
+      {{"--c", "x", "SONG", "--t"}, "SONG.MID", "x", true},  // a long name cut to its first letter
+      {{"-c", "x", "-"}, "-.MID", "x", false},                // a lone "-" is a name
       {{"-c", "", "SONG"}, "SONG.MID", "", false},
       {{"-tc", "x", "SONG"}, "SONG.MID", "x", true},
       {{"-c", "x", "SONG", "OUT", "-t"}, "OUT.MID", "x", true},
@@ -344,6 +353,9 @@ TEST(RunConversion, RefusesAWrongCommandLineOnStandardErrorTouchingNoFile) {
       {{"SONG", "--copyright"}, "tapemill: option '--copyright' requires an argument\n", ""},
       {{"--trace=yes", "SONG"}, "tapemill: option '--trace' doesn't allow an argument\n", ""},
       {{"--bogus", "--help"}, "tapemill: unknown option '--bogus'\n", ""},
+      // A line longer than standard error's lines are kept to is cut, its line end kept.
+      {{"--" + std::string(9000, 'x')}, ("tapemill: unknown option '--" + std::string(9000, 'x')).substr(0, 8191) + "\n",
+       ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.standardError + c.screen);
@@ -438,10 +450,31 @@ TEST(RunConversion, WarnsOfNamesTheRunDoesNotConvert) {
 }
 
 TEST(RunConversion, InterruptInATraceWaitKeepsTheEventsWritten) {
-  ScratchFolder folder;
-  WriteFile("SONG.REC", UsualHeader() + Hex("90 3C 40 F8 06 80 3C 00"));
-  EXPECT_EQ(RunWithKeys({"SONG", "/t"}, "\r\r\x03"), 255);
-  EXPECT_EQ(HexText(ReadFile("SONG.MID")), HexText(UsualOpening() + Hex("00 90 3C 40")));
+  const struct {
+    const char* what;
+    bool diskFull;  // the output's first write fails
+    int status;
+    std::string standardOutput;
+    std::string standardError;
+    Bytes output;
+  } cases[] = {
+      {"the events so far are written", false, 255, "", "", UsualOpening() + Hex("00 90 3C 40")},
+      // A write that fails then is a failure, not an interrupt.
+      {"a write that fails then ends the run with its error", true, 101, "Runtime error 101 at 0003:0010.\n",
+       "tapemill: disk full writing SONG.MID after 0 bytes\n", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchFolder folder;
+    WriteFile("SONG.REC", UsualHeader() + Hex("90 3C 40 F8 06 80 3C 00"));
+    if (c.diskFull) FailSystemCall(SystemCall::Write, 1, HostFault::DiskFull, "SONG.MID");
+    const int status = RunWithKeys({"SONG", "/t"}, "\r\r\x03");
+    ClearSystemCallFaults();
+    EXPECT_EQ(status, c.status);
+    EXPECT_EQ(StandardOutput(), c.standardOutput);
+    EXPECT_EQ(StandardError(), c.standardError);
+    EXPECT_EQ(HexText(ReadFile("SONG.MID")), HexText(c.output));
+  }
 }
 
 TEST(RunConversion, StopsWithReadPastEndOnAShortRecording) {

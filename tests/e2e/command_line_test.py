@@ -98,6 +98,16 @@ class Names(FolderTest):
                                  f"{shown}.REC => {shown}.MID\nCopyright:\nTempo=120\n")
                 self.assertEqual(self.folder.read(name + ".MID"), USUAL_MIDI)
 
+    def test_a_name_longer_than_one_write_of_the_console_comes_out_whole(self):
+        folder = "/".join(["\u20ac" * 80] * 4)  # 3-byte characters, 240 bytes a folder
+        (self.folder.path / folder).mkdir(parents=True)
+        name = folder + "/" + "\u20ac" * 80
+        self.folder.write(name + ".REC", header())
+        result = run_detached(self.folder, ["-c", "", name])
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(result.stdout.decode(), f"{name}.REC => {name}.MID\nCopyright:\nTempo=120\n")
+        self.assertEqual(self.folder.read(name + ".MID"), USUAL_MIDI)
+
     def test_a_shell_glob_of_recordings_warns_of_the_names_it_does_not_convert(self):
         for name in "ABC":
             self.folder.write(f"{name}.REC", header())

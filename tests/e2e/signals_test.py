@@ -3,6 +3,7 @@ streams: Ctrl-C (SIGINT) and every signal that ends a process, wherever the
 run waits or works; signals ignored from the start; closed or failing
 standard streams; the stream form of the messages; --help and --version."""
 import os
+import platform
 import resource
 import shlex
 import signal
@@ -25,6 +26,29 @@ ENDING_SIGNALS = [signal.SIGTERM, signal.SIGHUP, signal.SIGQUIT, signal.SIGUSR1,
 
 def no_core_files():
     resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
+
+
+ENDING_WRITE_MS = 250  # how long an ending run waits to write to the console
+
+
+def wait_until_polling_for(pid, timeout_ms, within=2):
+    """Waits until process `pid` sits in poll() with `timeout_ms` as its
+    timeout (as /proc shows the system call, on x86-64 Linux); False once it
+    has ended or `within` seconds passed."""
+    deadline = time.time() + within
+    while time.time() < deadline:
+        try:
+            with open(f"/proc/{pid}/stat") as stat:
+                if stat.read().rsplit(")", 1)[1].split()[0] == "Z":
+                    return False
+            with open(f"/proc/{pid}/syscall") as call:
+                fields = call.read().split()
+        except OSError:
+            return False
+        if fields[:1] == ["7"] and int(fields[3], 16) == timeout_ms:
+            return True
+        time.sleep(0.001)
+    return False
 
 
 class Signals(FolderTest):
@@ -158,6 +182,34 @@ class Signals(FolderTest):
                 self.assertEqual((run.returncode, out.decode()), (100, DIALOGUE +
                                                                   "Runtime error 100 at 0002:0126.\n"))
                 self.assertEqual(self.folder.read("SONG.MID"), OPENING + NOTE * 3000)
+
+    def test_a_signal_once_the_interrupt_has_written_the_output_ends_by_that_signal_at_once(self):
+        # The interrupt writes the output, then "^C" to a pipe nobody reads, in
+        # the short waits of a run that is ending: a signal then ends it by itself.
+        if platform.machine() != "x86_64":
+            self.skipTest("reads the poll() call's timeout from /proc as x86-64 Linux numbers it")
+        self.folder.write("SONG.REC", header() + hex_bytes("903C40") + hex_bytes("3C40") * 5000)
+        for attempt in range(3):
+            reader, writer = os.pipe()
+            self.addCleanup(os.close, reader)
+            run = subprocess.Popen([harness.PROGRAM, "SONG", "/t"], cwd=self.folder.path,
+                                   stdin=subprocess.DEVNULL, stdout=writer, stderr=subprocess.DEVNULL,
+                                   start_new_session=True)
+            os.close(writer)
+            wait_until_waiting(run.pid, "poll")
+            run.send_signal(signal.SIGINT)
+            if not wait_until_polling_for(run.pid, ENDING_WRITE_MS):
+                run.wait(timeout=10)  # the wait passed before it was seen: the machine is busy
+                continue
+            started = time.time()
+            run.send_signal(signal.SIGTERM)
+            run.wait(timeout=10)
+            self.assertEqual(run.returncode, -signal.SIGTERM)
+            self.assertLess(time.time() - started, 1)  # the status shows it did not wait; this, that it did not hang
+            events = self.folder.read("SONG.MID")[len(OPENING):]
+            self.assertEqual(events, (NOTE * (len(events) // 4 + 1))[:len(events)])
+            return
+        self.fail("the ending write's wait was never seen")
 
     def test_a_signal_that_means_a_fault_ends_by_that_signal_without_writing_the_output(self):
         events = hex_bytes("903C40") + hex_bytes("3C40") * 2999  # in the output buffer, not yet written

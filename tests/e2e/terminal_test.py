@@ -293,6 +293,18 @@ class JobControl(FolderTest):
         self.assertEqual(self.folder.read("SONG.MID"), self.folder.read("PLAIN.MID"))
         self.assert_modes_restored()
 
+    def test_keys_typed_after_ctrl_c_are_dropped_not_left_to_the_shell(self):
+        self.folder.write("SONG.REC", header())
+        t = self.shell()
+        t.type(self.program("SONG"))
+        t.keys("ab", literal=True, shows="Copyright:ab")
+        t.keys("C-c", "touch LEAKED", "Enter")  # one write to the terminal: typed ahead of the interrupt
+        t.wait_for("Copyright:ab^C")
+        t.type("echo $? > status; stty -g > modes.after")
+        self.assertEqual(t.status(), 255)
+        self.assertFalse(self.folder.exists("LEAKED"))
+        self.assert_modes_restored()
+
     def test_ctrl_z_stops_the_whole_job_and_fg_shows_the_line_again(self):
         for job in [f"sh -c {shlex.quote(self.program('SONG'))}", self.program("SONG") + " | cat"]:
             with self.subTest(job):
@@ -464,6 +476,22 @@ class InTerminal(FolderTest):
         fifo.write(hex_bytes("F800"))
         self.assertEqual(t.status(), 0)
         self.assertEqual(sum(row.count("zz") for row in t.rows()), 1)
+        self.assert_modes_restored()
+
+    def test_keys_typed_ahead_of_the_first_trace_wait_with_a_given_copyright_are_echoed_once(self):
+        # A given copyright with the trace still reads keys: echo is off from the start.
+        os.mkfifo(self.folder.path / "SONG.REC")
+        fifo = open(self.folder.path / "SONG.REC", "r+b", buffering=0)
+        self.addCleanup(fifo.close)
+        fifo.write(header())
+        t = self.start(["-c", "x", "SONG", "/t"])
+        t.wait_for(AT40 + "00")
+        harness.wait_until_waiting(int(self.folder.read("pid")))  # for the first record
+        t.keys("zz", literal=True)
+        t.keys("Enter")
+        fifo.write(hex_bytes("F806 F800"))
+        self.assertEqual(t.status(), 0)
+        self.assertEqual(sum(row.count("zz") for row in t.rows()), 1, t.rows())
         self.assert_modes_restored()
 
     def test_a_loop_of_runs_with_a_given_copyright_needs_no_key(self):

@@ -129,6 +129,20 @@ class InWindowsConsole(FolderTest):
             "SONG.REC => SONG.MID", "Copyright:", "Tempo=120"] + [AT40 + "00"] * 4 + [
             "903C40" + " " * 33 + "00", AT40 + "903C40", "F806", "803C00" + " " * 33 + "18", AT40 + "803C00", ""])
 
+    def test_typed_characters_at_each_utf8_length_boundary_are_kept_whole(self):
+        # The last two-byte and first three-byte characters, the last three-byte
+        # one below U+FFF0, and the first that takes a pair of UTF-16 halves.
+        self.folder.write("SONG.REC", header())
+        t = self.start(["SONG"])
+        t.wait_for("Copyright:", timeout=60)
+        typed = "\u07ff\u0800\uffee\U00010000X"
+        t.keys(typed, literal=True, shows="X")
+        t.keys("Enter")
+        self.assertEqual(t.status(timeout=30), 0)
+        text = typed.encode()
+        self.assertEqual(self.folder.read("SONG.MID")[27:31 + len(text)],
+                         hex_bytes("00FF02") + bytes([len(text)]) + text)
+
     def test_ctrl_c_at_the_prompt_ends_with_255_and_no_output(self):
         self.folder.write("SONG.REC", header())
         t = self.start(["SONG"])
