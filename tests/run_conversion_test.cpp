@@ -356,6 +356,8 @@ TEST(RunConversion, RefusesAWrongCommandLineOnStandardErrorTouchingNoFile) {
       // A line longer than standard error's lines are kept to is cut, its line end kept.
       {{"--" + std::string(9000, 'x')}, ("tapemill: unknown option '--" + std::string(9000, 'x')).substr(0, 8191) + "\n",
        ""},
+      // ... and never inside a character: 8163 bytes are left for 2-byte ones.
+      {{"--" + Repeat("\xC3\xA9", 4500)}, "tapemill: unknown option '--" + Repeat("\xC3\xA9", 4081) + "\n", ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.standardError + c.screen);

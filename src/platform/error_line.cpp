@@ -14,7 +14,14 @@ namespace {
 void AddBytes(ErrorLine& line, const char* bytes, size_t count) {
   // One byte stays free for the line end.
   const size_t room = kErrorLineLimit - 1 - line.length;
-  if (count > room) count = room;
+  if (count > room) {
+    // Cut before the first character that does not fit whole.
+    size_t whole = 0;
+    for (size_t size; whole < room && whole + (size = CharacterLength(bytes + whole, count - whole)) <= room;) {
+      whole += size;
+    }
+    count = whole;
+  }
   std::memcpy(line.text + line.length, bytes, count);
   line.length += count;
 }
