@@ -175,4 +175,51 @@ TEST(ControlEvents, EndTheRunInABlockedCallWithEveryConvertedByteWritten) {
   }
 }
 
+// A run ending on a failure whose last lines wait on a full pipe: Ctrl-C,
+// Ctrl-Break or the console's close cut short each line still waiting, the
+// rest of it dropped, and the run ends with the failure's own status. The
+// output is written whole first: a stop while its last bytes wait never
+// cuts them.
+TEST(ControlEvents, CutAFailuresLastLinesWaitingOnAFullPipe) {
+  WatchControlEvents();
+  const Bytes cut = UsualHeader() + Hex("90 3C 40 F8 01 90");
+  ScratchFolder folder;
+  const int failure = ConvertWithKeys(cut);
+  ASSERT_NE(failure, 0);
+  const Bytes output = ReadFile("SONG.MID");
+  const std::string runtimeLine = StandardOutput();
+  const std::string errorLine = StandardError();
+  ASSERT_FALSE(runtimeLine.empty() || errorLine.empty());
+
+  struct Cancel {
+    int nth;  // of the writes: the output's bytes, the runtime-error line, the line on standard error
+    DWORD event;
+    DWORD partWritten = 0;
+  };
+  const struct {
+    const char* what;
+    std::vector<Cancel> cancels;
+    std::string out;
+    std::string error;
+  } cases[] = {
+      {"Ctrl-C while the runtime-error line waits", {{2, CTRL_C_EVENT}}, "", errorLine},
+      {"Ctrl-Break while the line on standard error waits", {{3, CTRL_BREAK_EVENT}}, runtimeLine, ""},
+      {"Ctrl-C while both lines wait", {{2, CTRL_C_EVENT}, {3, kBlockedUntilCancelled}}, "", ""},
+      {"the console closed after part of the runtime-error line went out",
+       {{2, CTRL_CLOSE_EVENT, 7}}, runtimeLine.substr(0, 7), errorLine},
+      {"Ctrl-C while the output's last bytes wait, then both lines",
+       {{1, CTRL_C_EVENT}, {2, kBlockedUntilCancelled}, {3, kBlockedUntilCancelled}}, "", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchFolder scratch;
+    for (const Cancel& cancel : c.cancels) CancelSystemCall(SystemCall::Write, cancel.nth, cancel.event, cancel.partWritten);
+    EXPECT_EQ(ConvertWithKeys(cut), failure);
+    ClearSystemCallFaults();
+    EXPECT_EQ(StandardOutput(), c.out);
+    EXPECT_EQ(StandardError(), c.error);
+    EXPECT_EQ(HexText(ReadFile("SONG.MID")), HexText(output));
+  }
+}
+
 }  // namespace

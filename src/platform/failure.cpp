@@ -206,6 +206,7 @@ void DescribeFailure(int code, FailStep step, ErrorLine& line) {
 void FailRun(int code, FailStep step) {
   BeginEnding();
   const int pending = FlushOpenFiles();
+  BeginLastLines();
   if (pending != 0) ReportAndExit(pending, FailStep::WriteOutput);
   ReportAndExit(code, step);
 }
@@ -213,6 +214,7 @@ void FailRun(int code, FailStep step) {
 void EndRun(int status) {
   BeginEnding();
   const int pending = FlushOpenFiles();
+  BeginLastLines();
   if (pending != 0) ReportAndExit(pending, FailStep::WriteOutput);
   noted = NotedFailure();
   ConsoleRestore();

@@ -15,6 +15,7 @@ std::atomic<int> interruptNoted;
 std::atomic<int> signalNoted;  // the first ending signal, or 0
 std::atomic<bool> ending;      // the run is already on its way out
 std::atomic<bool> settled;     // ending on a stop, the output written: a signal now ends the run at once
+std::atomic<bool> lastLines;   // ending, the output written: only the console's and the streams' lines are left
 static_assert(std::atomic<int>::is_always_lock_free, "stop requests are noted from signal handlers");
 }  // namespace
 
@@ -29,6 +30,10 @@ bool RunIsEnding() { return ending; }
 
 bool EndingInterrupted() { return ending && (interruptNoted != 0 || signalNoted != 0 || settled); }
 
+void BeginLastLines() { lastLines = true; }
+
+bool WritingLastLines() { return lastLines; }
+
 bool StopRequested() { return !ending && (interruptNoted != 0 || signalNoted != 0); }
 
 void ActOnStopRequests() {
@@ -37,6 +42,7 @@ void ActOnStopRequests() {
     ending = true;
     FlushOpenFiles();  // what cannot be written now is lost either way
     settled = true;
+    lastLines = true;
     ConsoleRestore();
     ReleaseOpenFiles();
     QuitProcessBySignal(signalNoted);
@@ -52,6 +58,7 @@ void EndByInterrupt() {
   const int pending = FlushOpenFiles();
   if (pending != 0) FailRun(pending, FailStep::WriteOutput);
   settled = true;
+  lastLines = true;
   ConsoleDiscardTypeAhead();
   ConsoleWriteText("^C");
   ConsoleWriteLineEnd();
@@ -65,4 +72,5 @@ void ResetStopRequests() {
   signalNoted = 0;
   ending = false;
   settled = false;
+  lastLines = false;
 }

@@ -38,5 +38,13 @@ bool RunIsEnding();
 // on a failure cannot be held by them after Ctrl-C or a signal.
 bool EndingInterrupted();
 
+// Marks the output as written (or past saving) while the run ends: what it
+// still writes are its last lines, on the console and the standard streams.
+void BeginLastLines();
+
+// True from then until the run ends: a stop noted now may cut those lines
+// short, never the output. Safe in a handler.
+bool WritingLastLines();
+
 // Forgets every noted stop, for a new run in the same process (the tests).
 void ResetStopRequests();

@@ -1,6 +1,7 @@
 // Fault-injecting file calls of a Windows host (see test_host.h).
 #include "test_host_win32.h"
 
+#include <atomic>
 #include <random>
 #include <string>
 #include <utility>
@@ -71,12 +72,25 @@ const Cancel* CancelOf(SystemCall which) {
   return nullptr;
 }
 
-// Plays the control handler in its own thread and fails as its cancel makes a call fail.
+// A call the run is blocked in, and whether the control handler cancelled it.
+std::atomic<bool> blockedCall;
+std::atomic<bool> cancelledCall;
+constexpr DWORD kLongestBlockMs = 2000;  // then the reader takes the bytes after all
+
+// Plays the control handler in its own thread and blocks the call until the
+// handler cancels it, when it fails as the cancel makes it fail; a call the
+// handler leaves alone goes through once the reader takes its bytes. A late
+// cancel fails the call at once.
 bool Cancelled(const Cancel* cancel) {
   if (cancel == nullptr) return false;
   if (cancel->event != kLateCancel) {
-    std::thread(OnControlEvent, cancel->event).detach();
-    while (!StopRequested()) Sleep(1);
+    cancelledCall = false;
+    blockedCall = true;
+    if (cancel->event != kBlockedUntilCancelled) std::thread(OnControlEvent, cancel->event).detach();
+    const ULONGLONG start = GetTickCount64();
+    while (!cancelledCall && GetTickCount64() - start < kLongestBlockMs) Sleep(1);
+    blockedCall = false;
+    if (!cancelledCall) return false;
   }
   SetLastError(ERROR_OPERATION_ABORTED);
   return true;
@@ -184,12 +198,27 @@ BOOL SysReadFile(HANDLE file, void* buffer, DWORD count, DWORD* done) {
 }
 BOOL SysWriteFile(HANDLE file, const void* buffer, DWORD count, DWORD* done) {
   const Cancel* cancel = CancelOf(SystemCall::Write);
+  DWORD part = 0;  // written before the call blocks
   if (cancel != nullptr && cancel->partWritten > 0) {
-    *done = 0;
-    if (!WriteFile(file, buffer, cancel->partWritten < count ? cancel->partWritten : count, done, nullptr)) return FALSE;
+    part = cancel->partWritten < count ? cancel->partWritten : count;
+    if (!WriteFile(file, buffer, part, done, nullptr)) return FALSE;
   }
   if (ShouldFail(SystemCall::Write, NameOf(file), cancel)) return FALSE;
-  return WriteFile(file, buffer, count, done, nullptr);
+  if (!WriteFile(file, static_cast<const char*>(buffer) + part, count - part, done, nullptr)) return FALSE;
+  *done += part;
+  return TRUE;
+}
+BOOL SysWriteConsole(HANDLE console, const wchar_t* text, DWORD count, DWORD* done) {
+  if (ShouldFail(SystemCall::Write, "", CancelOf(SystemCall::Write))) return FALSE;
+  return WriteConsoleW(console, text, count, done, nullptr);
+}
+BOOL SysCancelSynchronousIo(HANDLE) {
+  if (blockedCall) {
+    cancelledCall = true;
+    return TRUE;
+  }
+  SetLastError(ERROR_NOT_FOUND);  // as when the thread is in no call
+  return FALSE;
 }
 BOOL SysSetFilePointer(HANDLE file, int64_t offset) {
   if (ShouldFail(SystemCall::Seek, NameOf(file))) return FALSE;

@@ -8,10 +8,14 @@
 
 // A cancel that comes after the run has taken the stop: no event with it.
 constexpr DWORD kLateCancel = 0xFFFFFFFF;
+// A call that blocks, with no event of its own, until a handler already
+// running cancels it.
+constexpr DWORD kBlockedUntilCancelled = 0xFFFFFFFE;
 
-// The `nth` call of `which` from now on is one the run was blocked in when
-// the console's control handler ran for `event` (in a thread of its own, as
-// Windows runs it): it fails as the handler's cancel makes it fail, once the
-// stop is noted; a write has then written `partWritten` of its bytes.
-// Several may be set; ClearSystemCallFaults clears them.
+// The `nth` call of `which` from now on is one the run is blocked in when
+// the console's control handler runs for `event` (in a thread of its own, as
+// Windows runs it): it fails as the handler's cancel makes it fail, and a
+// write has then written `partWritten` of its bytes. A call the handler does
+// not cancel within two seconds goes through, as when its reader takes the
+// bytes at last. Several may be set; ClearSystemCallFaults clears them.
 void CancelSystemCall(SystemCall which, int nth, DWORD event, DWORD partWritten = 0);

@@ -308,14 +308,18 @@ std::basic_string<Char> WithCrLf(const Char* text, size_t length) {
   return lines;
 }
 
-// Writes all of `lines` through `write` (WriteFile or WriteConsoleW), going on
-// after a write that a stop cancelled part of the way.
+// Writes all of `lines` through `write` (a file or a console write), going on
+// after a write that a stop cancelled part of the way. A run that is ending
+// drops what a cancelled write left: the control handler cancels only a
+// last line that waits on a full pipe after a stop, and the run then ends
+// with its own status.
 template <typename Char, typename Write>
 int WriteWhole(const std::basic_string<Char>& lines, Write write) {
   for (size_t done = 0; done < lines.size();) {
     DWORD count = 0;
     if (!write(lines.data() + done, static_cast<DWORD>(lines.size() - done), &count)) {
       lastError = GetLastError();
+      if (lastError == ERROR_OPERATION_ABORTED && EndingInterrupted()) return 0;
       if (CancelledByStop(lastError)) {
         done += count;
         continue;
@@ -338,11 +342,11 @@ int WriteAllTo(DWORD which, bool asText, const char* text, size_t length) {
   if (asText && GetConsoleMode(output, &mode)) {
     const std::wstring wide = WideFromUtf8(text, length);
     return WriteWhole(WithCrLf(wide.data(), wide.size()), [output](const wchar_t* part, DWORD size, DWORD* count) {
-      return WriteConsoleW(output, part, size, count, nullptr);
+      return SysWriteConsole(output, part, size, count);
     });
   }
   return WriteWhole(WithCrLf(text, length), [output](const char* part, DWORD size, DWORD* count) {
-    return WriteFile(output, part, size, count, nullptr);
+    return SysWriteFile(output, part, size, count);
   });
 }
 

@@ -1,4 +1,4 @@
-// The real Windows file calls behind the byte files.
+// The real Windows calls behind the byte files and the standard streams.
 #include "platform/win32/system_calls_win32.h"
 
 HANDLE SysCreateFile(const wchar_t* name, DWORD access, DWORD share, DWORD disposition, DWORD flags) {
@@ -10,6 +10,10 @@ BOOL SysReadFile(HANDLE file, void* buffer, DWORD count, DWORD* done) {
 BOOL SysWriteFile(HANDLE file, const void* buffer, DWORD count, DWORD* done) {
   return WriteFile(file, buffer, count, done, nullptr);
 }
+BOOL SysWriteConsole(HANDLE console, const wchar_t* text, DWORD count, DWORD* done) {
+  return WriteConsoleW(console, text, count, done, nullptr);
+}
+BOOL SysCancelSynchronousIo(HANDLE thread) { return CancelSynchronousIo(thread); }
 BOOL SysSetFilePointer(HANDLE file, int64_t offset) {
   LARGE_INTEGER distance;
   distance.QuadPart = offset;

@@ -31,6 +31,7 @@
 #include "platform/host_files.h"
 #include "platform/stop_requests.h"
 #include "platform/win32/process_win32.h"
+#include "platform/win32/system_calls_win32.h"
 #include "platform/win32/windows_text.h"
 
 namespace {
@@ -73,18 +74,23 @@ WindowsDevice device;
           direction == IoDirection::Writing ? FailStep::ConsoleWrite : FailStep::ConsoleRead);
 }
 
-// A console write the control handler cancelled is a stop, or, when the run
-// has taken the stop already, is made again; any other failure ends the run.
-void WriteFailed(DWORD error) {
+// A console write the control handler cancelled is a stop; any other failure
+// ends the run. True when the rest of the text is to be dropped: the run is
+// ending after a stop, and the handler cut short a write that waited on a
+// full pipe. Otherwise the write is made again.
+bool WriteFailed(DWORD error) {
   if (error != ERROR_OPERATION_ABORTED) FailConsole(error, IoDirection::Writing);
+  if (EndingInterrupted()) return true;
   ActOnStopRequests();
+  return false;
 }
 
 void WriteWide(const wchar_t* text, size_t length) {
   for (size_t done = 0; done < length;) {
     DWORD count = 0;
-    if (!WriteConsoleW(device.out, text + done, static_cast<DWORD>(length - done), &count, nullptr)) {
-      WriteFailed(GetLastError());
+    if (!SysWriteConsole(device.out, text + done, static_cast<DWORD>(length - done), &count) &&
+        WriteFailed(GetLastError())) {
+      return;
     }
     done += count;
   }
@@ -298,8 +304,8 @@ void DeviceSend(const char* text, size_t length) {
   if (device.out == nullptr || device.out == INVALID_HANDLE_VALUE) return;  // no standard output at all
   for (size_t done = 0; done < length;) {
     DWORD count = 0;
-    if (!WriteFile(device.out, text + done, static_cast<DWORD>(length - done), &count, nullptr)) {
-      WriteFailed(GetLastError());
+    if (!SysWriteFile(device.out, text + done, static_cast<DWORD>(length - done), &count)) {
+      if (WriteFailed(GetLastError())) return;
     } else if (count == 0) {
       FailRun(kWriteIncomplete, FailStep::ConsoleWrite);
     }
