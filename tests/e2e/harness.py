@@ -182,6 +182,18 @@ class FifoWriter:
         self.thread.join(timeout=10)
 
 
+def answers_in(folder, how, answers):
+    """Standard input holding `answers`, as "a file" in `folder` or as "a pipe"
+    whose bytes are all there before the first read; open for reading."""
+    if how == "a file":
+        folder.write("answers.txt", answers)
+        return open(folder.path / "answers.txt", "rb")
+    reader, writer = os.pipe()
+    os.write(writer, answers)
+    os.close(writer)
+    return os.fdopen(reader, "rb")
+
+
 def wait_for_size(path, size, timeout=10):
     """Waits until the file at `path` holds more than `size` bytes."""
     deadline = time.time() + timeout

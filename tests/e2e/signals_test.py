@@ -52,6 +52,18 @@ def wait_until_polling_for(pid, timeout_ms, within=2):
 
 
 class Signals(FolderTest):
+    def trace_into_a_full_pipe(self):
+        """Starts a trace of 5000 notes whose standard output is a pipe nobody
+        reads, and returns the run once the trace waits on it, with the pipe's
+        reading end."""
+        reader, writer = os.pipe()
+        self.addCleanup(os.close, reader)
+        run = subprocess.Popen([harness.PROGRAM, "SONG", "/t"], cwd=self.folder.path, stdin=subprocess.DEVNULL,
+                               stdout=writer, stderr=subprocess.DEVNULL, start_new_session=True)
+        os.close(writer)
+        wait_until_waiting(run.pid, "poll")
+        return run, reader
+
     def fifo(self):
         os.mkfifo(self.folder.path / "SONG.REC")
         return self.folder.path / "SONG.REC"
@@ -118,12 +130,7 @@ class Signals(FolderTest):
     def test_ctrl_c_while_the_trace_waits_on_a_full_pipe_ends_at_once_keeping_every_event(self):
         # Standard output is a pipe nobody reads: the trace fills it and waits.
         self.folder.write("SONG.REC", header() + hex_bytes("903C40") + hex_bytes("3C40") * 5000)
-        reader, writer = os.pipe()
-        self.addCleanup(os.close, reader)
-        run = subprocess.Popen([harness.PROGRAM, "SONG", "/t"], cwd=self.folder.path, stdin=subprocess.DEVNULL,
-                               stdout=writer, stderr=subprocess.DEVNULL, start_new_session=True)
-        os.close(writer)
-        wait_until_waiting(run.pid, "poll")
+        run, reader = self.trace_into_a_full_pipe()
         started = time.time()
         run.send_signal(signal.SIGINT)
         run.wait(timeout=10)
@@ -140,12 +147,7 @@ class Signals(FolderTest):
 
     def test_a_second_signal_while_the_interrupt_waits_to_show_ends_at_once(self):
         self.folder.write("SONG.REC", header() + hex_bytes("903C40") + hex_bytes("3C40") * 5000)
-        reader, writer = os.pipe()
-        self.addCleanup(os.close, reader)
-        run = subprocess.Popen([harness.PROGRAM, "SONG", "/t"], cwd=self.folder.path, stdin=subprocess.DEVNULL,
-                               stdout=writer, stderr=subprocess.DEVNULL, start_new_session=True)
-        os.close(writer)
-        wait_until_waiting(run.pid, "poll")
+        run, _ = self.trace_into_a_full_pipe()
         run.send_signal(signal.SIGINT)
         run.send_signal(signal.SIGTERM)
         run.wait(timeout=10)
@@ -190,13 +192,7 @@ class Signals(FolderTest):
             self.skipTest("reads the poll() call's timeout from /proc as x86-64 Linux numbers it")
         self.folder.write("SONG.REC", header() + hex_bytes("903C40") + hex_bytes("3C40") * 5000)
         for attempt in range(3):
-            reader, writer = os.pipe()
-            self.addCleanup(os.close, reader)
-            run = subprocess.Popen([harness.PROGRAM, "SONG", "/t"], cwd=self.folder.path,
-                                   stdin=subprocess.DEVNULL, stdout=writer, stderr=subprocess.DEVNULL,
-                                   start_new_session=True)
-            os.close(writer)
-            wait_until_waiting(run.pid, "poll")
+            run, _ = self.trace_into_a_full_pipe()
             run.send_signal(signal.SIGINT)
             if not wait_until_polling_for(run.pid, ENDING_WRITE_MS):
                 run.wait(timeout=10)  # the wait passed before it was seen: the machine is busy
@@ -251,18 +247,10 @@ class StandardInput(FolderTest):
         self.folder.write("A.REC", header())
         self.folder.write("B.REC", header())
         answers = b"(c) first\n(c) second\nrest\n"
-        self.folder.write("answers.txt", answers)
         both = f"{shlex.quote(harness.PROGRAM)} A; {shlex.quote(harness.PROGRAM)} B; cat"
         for how in ["a file", "a pipe"]:
             with self.subTest(how):
-                if how == "a file":
-                    stdin = open(self.folder.path / "answers.txt", "rb")
-                else:
-                    reader, writer = os.pipe()
-                    os.write(writer, answers)  # all there before the first read
-                    os.close(writer)
-                    stdin = os.fdopen(reader, "rb")
-                with stdin:
+                with harness.answers_in(self.folder, how, answers) as stdin:
                     result = subprocess.run(["sh", "-c", both], cwd=self.folder.path, stdin=stdin,
                                             capture_output=True, start_new_session=True, timeout=60)
                 self.assertEqual(result.returncode, 0)

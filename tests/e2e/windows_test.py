@@ -179,15 +179,7 @@ class WindowsWithoutConsole(FolderTest):
         answers = b"(c) first\r\n(c) second\r\nrest\r\n"
         for how in ["a file", "a pipe"]:
             with self.subTest(how):
-                if how == "a file":
-                    self.folder.write("answers.txt", answers)
-                    stdin = open(self.folder.path / "answers.txt", "rb")
-                else:
-                    reader, writer = os.pipe()
-                    os.write(writer, answers)  # all there before the first read
-                    os.close(writer)
-                    stdin = os.fdopen(reader, "rb")
-                with stdin:
+                with harness.answers_in(self.folder, how, answers) as stdin:
                     for name in "AB":
                         run = subprocess.run([WINE, harness.PROGRAM, name], cwd=self.folder.path, stdin=stdin,
                                              capture_output=True, start_new_session=True, timeout=120)
