@@ -64,6 +64,19 @@ class Signals(FolderTest):
         wait_until_waiting(run.pid, "poll")
         return run, reader
 
+    def signal_while_waiting_for_more(self, events, number):
+        """Sends `number` to a run that has read `events` from a FIFO and waits
+        for more; returns the ended run and its standard output."""
+        fifo = self.fifo()
+        run = start_detached(self.folder, ["SONG"], preexec=no_core_files)
+        writer = FifoWriter(fifo, header() + events)
+        wait_until_waiting(run.pid)
+        run.send_signal(number)
+        out, _ = run.communicate(timeout=10)
+        writer.close()
+        os.remove(fifo)
+        return run, out
+
     def fifo(self):
         os.mkfifo(self.folder.path / "SONG.REC")
         return self.folder.path / "SONG.REC"
@@ -96,19 +109,12 @@ class Signals(FolderTest):
         events = hex_bytes("903C40") + hex_bytes("3C40") * 2999  # in the output buffer, not yet written
         for number in [signal.SIGINT] + ENDING_SIGNALS:
             with self.subTest(signal=number.name):
-                fifo = self.fifo()
-                run = start_detached(self.folder, ["SONG"], preexec=no_core_files)
-                writer = FifoWriter(fifo, header() + events)
-                wait_until_waiting(run.pid)
-                run.send_signal(number)
-                out, _ = run.communicate(timeout=10)
-                writer.close()
+                run, out = self.signal_while_waiting_for_more(events, number)
                 if number == signal.SIGINT:
                     self.assertEqual((run.returncode, out.decode()), (255, DIALOGUE + AT40 + "^C\n"))
                 else:
                     self.assertEqual((run.returncode, out.decode()), (-number, DIALOGUE))
                 self.assertEqual(self.folder.read("SONG.MID"), OPENING + NOTE * 3000)
-                os.remove(fifo)
 
     def test_ctrl_c_during_an_endless_conversion_ends_it_at_once(self):
         fifo = self.fifo()
@@ -213,16 +219,9 @@ class Signals(FolderTest):
         caught = [signal.SIGSEGV, signal.SIGBUS, signal.SIGFPE] if harness.sanitized(harness.PROGRAM) else []
         for number in [number for number in CRASH_SIGNALS if number not in caught]:
             with self.subTest(signal=number.name):
-                fifo = self.fifo()
-                run = start_detached(self.folder, ["SONG"], preexec=no_core_files)
-                writer = FifoWriter(fifo, header() + events)
-                wait_until_waiting(run.pid)
-                run.send_signal(number)
-                out, _ = run.communicate(timeout=10)
-                writer.close()
+                run, out = self.signal_while_waiting_for_more(events, number)
                 self.assertEqual((run.returncode, out.decode()), (-number, DIALOGUE))
                 self.assertLess(len(self.folder.read("SONG.MID")), len(OPENING) + len(events))
-                os.remove(fifo)
 
     def test_ctrl_c_while_a_long_message_is_read_ahead_keeps_what_was_written(self):
         # A message that never closes in a large sparse file: it is read ahead to its end.

@@ -386,7 +386,8 @@ class InTerminal(FolderTest):
                 self.assert_modes_restored()
                 t.close()
 
-    def test_ctrl_c_during_a_long_conversion_ends_it_with_255(self):
+    def start_endless_conversion(self):
+        """A run converting notes that a FIFO's writer sends without end, past its prompt."""
         os.mkfifo(self.folder.path / "SONG.REC")
         writer = FifoWriter(self.folder.path / "SONG.REC", header() + hex_bytes("903C40"),
                             repeat=hex_bytes("3C40") * 65536)
@@ -395,6 +396,10 @@ class InTerminal(FolderTest):
         t.wait_for("Copyright:")
         t.keys("Enter")
         t.wait_for("Tempo=120")
+        return t
+
+    def test_ctrl_c_during_a_long_conversion_ends_it_with_255(self):
+        t = self.start_endless_conversion()
         output = self.folder.path / "SONG.MID"
         harness.wait_for_size(output, 1 << 20)
         t.keys("C-c")
@@ -433,14 +438,7 @@ class InTerminal(FolderTest):
                 t.close()
 
     def test_a_signal_that_means_a_fault_leaves_the_modes_as_they_were(self):
-        os.mkfifo(self.folder.path / "SONG.REC")
-        writer = FifoWriter(self.folder.path / "SONG.REC", header() + hex_bytes("903C40"),
-                            repeat=hex_bytes("3C40") * 65536)
-        self.addCleanup(writer.close)
-        t = self.start(["SONG"])
-        t.wait_for("Copyright:")
-        t.keys("Enter")
-        t.wait_for("Tempo=120")
+        t = self.start_endless_conversion()
         os.kill(int(self.folder.read("pid")), signal.SIGABRT)
         self.assertEqual(t.status(), 128 + signal.SIGABRT)
         self.assert_modes_restored()
