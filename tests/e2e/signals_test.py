@@ -194,7 +194,7 @@ class Signals(FolderTest):
     def test_a_signal_once_the_interrupt_has_written_the_output_ends_by_that_signal_at_once(self):
         # The interrupt writes the output, then "^C" to a pipe nobody reads, in
         # the short waits of a run that is ending: a signal then ends it by itself.
-        if platform.machine() != "x86_64":
+        if platform.machine() != "x86_64" or os.environ.get("TAPEMILL_EMULATOR"):
             self.skipTest("reads the poll() call's timeout from /proc as x86-64 Linux numbers it")
         self.folder.write("SONG.REC", header() + hex_bytes("903C40") + hex_bytes("3C40") * 5000)
         for attempt in range(3):
