@@ -150,6 +150,7 @@ TEST(ScreenModel, GivesEachCharacterTheCellsATerminalGivesIt) {
     int row;
   } cases[] = {
       {"double width", 1, kan + "x" + piano, {kan + "x" + piano, ""}, 6, 1},
+      {"a code point not yet assigned takes one cell", 1, "\xCD\xB8x", {"\xCD\xB8x", ""}, 3, 1},  // U+0378
       {"a mark joins the character before it", 1, "e" + acute + "x", {"e" + acute + "x", ""}, 3, 1},
       {"a double-width character ending in the last column wraps after it", 79, kan, {std::string(78, ' ') + kan, ""},
        1, 2},

@@ -23,6 +23,8 @@ def zero_width(code):
 def wide(code):
     if 0x20000 <= code <= 0x2FFFD or 0x30000 <= code <= 0x3FFFD:  # reserved for ideographs: wide
         return True
+    if unicodedata.category(chr(code)) == "Cn":  # unassigned: Python's database calls these "F"
+        return False
     return unicodedata.east_asian_width(chr(code)) in ("W", "F")
 
 

@@ -8,7 +8,6 @@
 
 #include <cstring>
 
-
 namespace {
 
 constexpr uint8_t kInterruptByte = 0x03;
