@@ -75,6 +75,12 @@ const Cancel* CancelOf(SystemCall which) {
 // A call the run is blocked in, and whether the control handler cancelled it.
 std::atomic<bool> blockedCall;
 std::atomic<bool> cancelledCall;
+
+// The handler's threads outlive the run they were started for, and a process
+// that ends after its run never has them: a cancel from a thread started for
+// an earlier case (counted by ClearSystemCallFaults) is not this run's.
+std::atomic<int> caseNumber;
+thread_local int caseOfThread = -1;
 constexpr DWORD kLongestBlockMs = 2000;  // then the reader takes the bytes after all
 
 // Plays the control handler in its own thread and blocks the call until the
@@ -86,7 +92,12 @@ bool Cancelled(const Cancel* cancel) {
   if (cancel->event != kLateCancel) {
     cancelledCall = false;
     blockedCall = true;
-    if (cancel->event != kBlockedUntilCancelled) std::thread(OnControlEvent, cancel->event).detach();
+    if (cancel->event != kBlockedUntilCancelled) {
+      std::thread([event = cancel->event, thisCase = caseNumber.load()] {
+        caseOfThread = thisCase;
+        OnControlEvent(event);
+      }).detach();
+    }
     const ULONGLONG start = GetTickCount64();
     while (!cancelledCall && GetTickCount64() - start < kLongestBlockMs) Sleep(1);
     blockedCall = false;
@@ -148,6 +159,7 @@ void ClearSystemCallFaults() {
   for (int& left : countdown) left = 0;
   for (std::string& file : countedFile) file.clear();
   cancels.clear();
+  ++caseNumber;
 }
 
 int HostErrorOf(HostFault fault, SystemCall which) { return static_cast<int>(ErrorOf(fault, which)); }
@@ -213,7 +225,7 @@ BOOL SysWriteConsole(HANDLE console, const wchar_t* text, DWORD count, DWORD* do
   return WriteConsoleW(console, text, count, done, nullptr);
 }
 BOOL SysCancelSynchronousIo(HANDLE) {
-  if (blockedCall) {
+  if (blockedCall && caseOfThread == caseNumber) {
     cancelledCall = true;
     return TRUE;
   }
