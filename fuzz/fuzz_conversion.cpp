@@ -1,5 +1,6 @@
 // Fuzz target: converts an arbitrary recording (the first input byte chooses
-// trace and how the reads deliver the file; the rest is the file) and
+// trace and how the reads deliver the file, the file's length which step the
+// fast path's usual loop takes records with; the rest is the file) and
 // compares the exit status and every output byte with a small reference model
 // of the conversion written independently here. Any difference, crash or
 // sanitizer report is a finding.
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "memory_console.h"
+#include "recording/buffered_records.h"
 #include "test_host.h"
 #include "test_process.h"
 
@@ -188,6 +190,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   DeliverReads({"chosen", reads == 0 ? 0 : most, reads >= 2 ? 1u + choice : 0, reads == 1 || reads == 2});
   const uint8_t* recording = data + 1;
   size_t length = size - 1;
+  const UsualStep steps[] = {UsualStep::ByTiming, UsualStep::Branching, UsualStep::TwoByte};
+  ChooseUsualStep(steps[length % 3]);
   std::string input = folder + "/SONG.REC";
   std::string output = folder + "/SONG.MID";
   unlink(output.c_str());

@@ -48,6 +48,17 @@ void ForEachDelivery(Check check) {
   }
 }
 
+// Runs `check` with each of the usual loop's steps taking every record it
+// can: both give the same bytes.
+template <typename Check>
+void ForEachUsualStep(Check check) {
+  for (UsualStep step : kUsualSteps) {
+    SCOPED_TRACE(UsualStepName(step));
+    UsualStepChosen chosen(step);
+    check();
+  }
+}
+
 struct StreamCase {
   const char* what;
   std::string stream;
@@ -98,7 +109,7 @@ TEST(TranslateEvents, WritesEachKindOfRecord) {
       {"delay pending at the end is dropped", "90 3C 40 F8 60", "00 90 3C 40"},
       {"nothing behind the header", "", ""},
   };
-  ForEachDelivery([&] {
+  ForEachUsualStep([&] { ForEachDelivery([&] {
     for (const StreamCase& c : cases) {
       for (const auto& extra : kWithAndWithoutTrace) {
         SCOPED_TRACE(std::string(c.what) + (extra.empty() ? "" : ", with trace"));
@@ -108,7 +119,7 @@ TEST(TranslateEvents, WritesEachKindOfRecord) {
         EXPECT_EQ(HexText(track), HexText(Hex(c.track) + kEndOfTrack));
       }
     }
-  });
+  }); });
 }
 
 // Streams that start in the usual state of a performance (a note seen, a
@@ -144,7 +155,7 @@ TEST(TranslateEvents, LeavesAndReentersTheUsualStateOfAPerformance) {
     behind += " 3C 41";
     written += " 00 92 3C 41";
   }
-  ForEachDelivery([&] {
+  ForEachUsualStep([&] { ForEachDelivery([&] {
     for (const StreamCase& c : cases) {
       const bool ends = std::string(c.what) == "F8 00 ends the stream";
       for (bool oneMore : {false, true}) {
@@ -164,7 +175,7 @@ TEST(TranslateEvents, LeavesAndReentersTheUsualStateOfAPerformance) {
         }
       }
     }
-  });
+  }); });
 }
 
 TEST(TranslateEvents, WritesSystemExclusiveOfAnyLengthWhole) {
@@ -404,14 +415,16 @@ TEST(TranslateEvents, RecordsAtTheBufferEdgesGiveTheSameBytesBothWays) {
                      (inputEdge ? "input" : "output") + " buffer's edge");
         Bytes stream = StreamWithProbeAtEdge(inputEdge, Hex(probe.probe), before);
         int status = -1;
-        Bytes fast = TrackAfterOpening(stream, status);
-        EXPECT_EQ(status, 0);
         Bytes plain = TrackAfterOpening(stream, status, {"/t"});
         EXPECT_EQ(status, 0);
-        EXPECT_TRUE(fast == plain) << "the fast path and the record routine differ";
-        Bytes tail = Hex(probe.lastEvents) + kEndOfTrack;
-        ASSERT_GE(fast.size(), tail.size());
-        EXPECT_EQ(HexText(Bytes(fast.end() - static_cast<long>(tail.size()), fast.end())), HexText(tail));
+        ForEachUsualStep([&] {
+          Bytes fast = TrackAfterOpening(stream, status);
+          EXPECT_EQ(status, 0);
+          EXPECT_TRUE(fast == plain) << "the fast path and the record routine differ";
+          Bytes tail = Hex(probe.lastEvents) + kEndOfTrack;
+          ASSERT_GE(fast.size(), tail.size());
+          EXPECT_EQ(HexText(Bytes(fast.end() - static_cast<long>(tail.size()), fast.end())), HexText(tail));
+        });
       }
     }
   }
@@ -459,20 +472,22 @@ TEST(TranslateEvents, RecordsNearTheBufferEdgesGiveTheSameBytesBothWays) {
                      (inputEdge ? "input" : "output") + " buffer's edge");
         Bytes stream = StreamWithProbeAtEdge(inputEdge, Hex(probe.probe), before, kNotesBehindProbe);
         int status = -1;
-        Bytes fast = TrackAfterOpening(stream, status);
-        EXPECT_EQ(status, 0);
         Bytes plain = TrackAfterOpening(stream, status, {"/t"});
         EXPECT_EQ(status, 0);
-        EXPECT_TRUE(fast == plain) << "the fast path and the record routine differ";
         Bytes tail = Hex(probe.lastEvents);
         for (int i = 0; i < kNotesBehindProbe; ++i) tail = tail + Hex(probe.noteBehind);
         tail = tail + kEndOfTrack;
-        ASSERT_GE(fast.size(), tail.size());
-        EXPECT_EQ(HexText(Bytes(fast.end() - static_cast<long>(tail.size()), fast.end())), HexText(tail));
-        if (!inputEdge) {
-          EXPECT_EQ(UsualOpening().size() + fast.size() - tail.size(), kBufferEdge - before)
-              << "the probe's first event starts that far ahead of the output buffer's edge";
-        }
+        ForEachUsualStep([&] {
+          Bytes fast = TrackAfterOpening(stream, status);
+          EXPECT_EQ(status, 0);
+          EXPECT_TRUE(fast == plain) << "the fast path and the record routine differ";
+          ASSERT_GE(fast.size(), tail.size());
+          EXPECT_EQ(HexText(Bytes(fast.end() - static_cast<long>(tail.size()), fast.end())), HexText(tail));
+          if (!inputEdge) {
+            EXPECT_EQ(UsualOpening().size() + fast.size() - tail.size(), kBufferEdge - before)
+                << "the probe's first event starts that far ahead of the output buffer's edge";
+          }
+        });
       }
     }
   }

@@ -66,9 +66,13 @@ TEST(StreamProperties, TraceAndNoTraceWriteTheSameBytes) {
     for (const Delivery& delivery : kDeliveries) {
       SCOPED_TRACE(delivery.what);
       DeliveredAs as(delivery);
-      for (bool trace : {false, true}) {
-        SCOPED_TRACE(trace ? "with trace" : "without trace");
-        Outcome other = Convert(recording, trace);
+      Outcome traced = Convert(recording, true);
+      EXPECT_EQ(traced.status, fast.status);
+      EXPECT_TRUE(traced.midi == fast.midi) << "outputs differ with trace";
+      for (UsualStep step : kUsualSteps) {
+        SCOPED_TRACE(UsualStepName(step));
+        UsualStepChosen chosen(step);
+        Outcome other = Convert(recording, false);
         EXPECT_EQ(other.status, fast.status);
         EXPECT_TRUE(other.midi == fast.midi) << "outputs differ";
       }

@@ -11,6 +11,14 @@
 // always fit the output room, and so tests no room per record. Any record it
 // does not take goes, unconsumed, to the general step, which takes every
 // timing record and channel event in any state and tests both buffers' room.
+//
+// The usual loop has two steps. One branches on each record's kind, which
+// costs nearly nothing while the kinds follow a steady pattern and a
+// mispredicted branch whenever they do not. The other takes the two-byte
+// records (a data pair, a timing record) with no branch on which comes next.
+// A look at the timing records every 256 KiB picks one: steady distances
+// between them, as from a machine's pattern, pick the first, a performance's
+// wandering timing the second.
 #include "recording/buffered_records.h"
 
 #include "midifile/midi_writer.h"
@@ -66,24 +74,102 @@ inline bool TakeUsualRecord(const uint8_t*& in, uint8_t*& out, UsualState& usual
   return true;
 }
 
+// The two-byte step's tables. By a record's first byte: `keep`, whether the
+// delay carries on past the record (for all but a data pair, whose event
+// takes it), and `penalty`, which makes the delay after a record of any other
+// kind than a data pair or a timing record too long for the step, so that it
+// leaves that record alone. By its second byte: the ticks a timing record of
+// that count adds, too many for the count of 0 that ends the stream.
+struct TwoByteTables {
+  uint16_t keep[256];
+  uint16_t penalty[256];
+  uint16_t ticks[256];
+};
+constexpr TwoByteTables MakeTwoByteTables() {
+  TwoByteTables tables = {};
+  for (int byte = 0; byte < 256; ++byte) {
+    tables.keep[byte] = byte < 0x80 ? 0 : 0xFFFF;
+    tables.penalty[byte] = byte < 0x80 || byte == 0xF8 ? 0 : kOneByteDeltas;
+    tables.ticks[byte] =
+        static_cast<uint16_t>(byte == 0 ? kOneByteDeltas : TimingRecordTicks(static_cast<uint32_t>(byte), true));
+  }
+  return tables;
+}
+constexpr TwoByteTables kTwoByte = MakeTwoByteTables();
+
+// Under a running status of two data bytes every record the usual loop
+// takes, but a status byte, is two bytes long: a data pair or a timing
+// record. Which of the two comes next is as irregular as the music, so this
+// step takes either without a branch on it: the event is always stored and
+// counted only when the record is one. False, taking nothing, for a record
+// of another kind or one that would leave the usual state.
+inline bool TakeTwoByteRecord(const uint8_t*& in, uint8_t*& out, UsualState& usual) {
+  const uint32_t first = in[0];
+  const uint32_t second = in[1];
+  const uint32_t keep = kTwoByte.keep[first];
+  const uint32_t after = (usual.pending + kTwoByte.ticks[second] + kTwoByte.penalty[first]) & keep;
+  if (after >= kOneByteDeltas) return false;
+  StoreEventEnd(out, usual.pending, usual.statusBits, first | second << 8);
+  out += usual.outStep & ~keep;
+  usual.pending = after;
+  in += 2;
+  return true;
+}
+
+// One record of the usual loop, by the two-byte step where it applies.
+inline bool TakeRecord(const uint8_t*& in, uint8_t*& out, UsualState& usual) {
+  return (usual.inStep == 2 && TakeTwoByteRecord(in, out, usual)) || TakeUsualRecord(in, out, usual);
+}
+
 // Runs the usual loop over the records that start in the next `slice`
-// bytes, two records per bound test, and returns at the first record it does
-// not take or when fewer than two records' bytes are left in the slice.
-inline void TakeUsualRecords(const uint8_t*& in, size_t slice, uint8_t*& out, int64_t& pending,
-                             uint8_t& running) {
+// bytes, two records per bound test, and returns at the first record it
+// does not take. `Take` is the step of one record.
+template <bool (*Take)(const uint8_t*&, uint8_t*&, UsualState&)>
+inline void TakeUsualRecords(const uint8_t*& in, size_t slice, uint8_t*& out, int64_t& pending, uint8_t& running) {
   if (slice <= kLongestRecord) return;
   const uint8_t* const pairEnd = in + slice - kLongestRecord;  // a second record starts in the slice
   const size_t inStep = static_cast<size_t>(DataBytesOf(running));
   UsualState usual = {static_cast<uint32_t>(pending), StatusInEventWord(running), inStep, EventSize(1, running)};
   while (in < pairEnd) {
-    if (!TakeUsualRecord(in, out, usual)) break;
-    if (!TakeUsualRecord(in, out, usual)) break;
+    if (!Take(in, out, usual)) break;
+    if (!Take(in, out, usual)) break;
   }
   pending = usual.pending;
   running = static_cast<uint8_t>(usual.statusBits >> 8);
 }
 
+// How much of the recording a look at its timing holds for, and how much of
+// it the look takes.
+constexpr int64_t kPatternLookEvery = 256 * 1024;
+constexpr size_t kPatternLookBytes = 2048;
+
+// True when the timing records in the bytes at `bytes` come at steady
+// distances, as from a pattern played by a machine: the branches of the
+// usual step are then nearly always predicted, and it is the faster one.
+// A performance's timing wanders, and the two-byte step, which has no branch
+// on what comes next, is faster.
+bool TimingIsSteady(const uint8_t* bytes, size_t size) {
+  const size_t looked = size < kPatternLookBytes ? size : kPatternLookBytes;
+  size_t last = 0;
+  size_t lastGap = 0;
+  int gaps = 0;
+  int sameGaps = 0;
+  for (size_t i = 0; i < looked; ++i) {
+    if (bytes[i] != 0xF8) continue;
+    const size_t gap = i - last;
+    sameGaps += gap == lastGap;
+    ++gaps;
+    last = i;
+    lastGap = gap;
+  }
+  return gaps >= 16 && sameGaps * 4 >= gaps * 3;
+}
+
+UsualStep chosenStep = UsualStep::ByTiming;
+
 }  // namespace
+
+void ChooseUsualStep(UsualStep step) { chosenStep = step; }
 
 void TranslateBufferedRecords() {
   const ReadWindow input = UnreadBytes(state.inputFile);
@@ -96,6 +182,11 @@ void TranslateBufferedRecords() {
   int64_t pending = state.pendingTicks;
   bool noteSeen = state.noteSeen;
   uint8_t running = RunningStatus();
+  if (ReadPosition(state.inputFile) >= state.nextPatternLook) {
+    state.steadyTiming = TimingIsSteady(in, input.size);
+    state.nextPatternLook = ReadPosition(state.inputFile) + kPatternLookEvery;
+  }
+  const bool steady = chosenStep == UsualStep::ByTiming ? state.steadyTiming : chosenStep == UsualStep::Branching;
 
   while (in <= inLast && out <= outLast) {
     if (noteSeen && running != 0 && pending < kOneByteDeltas) {
@@ -107,7 +198,11 @@ void TranslateBufferedRecords() {
       const size_t unread = static_cast<size_t>(inLast - in);
       const size_t bound = room < unread ? room : unread;
       const size_t slice = bound > kLongestRecord - 1 ? bound - (kLongestRecord - 1) : 0;
-      TakeUsualRecords(in, slice, out, pending, running);
+      if (steady) {
+        TakeUsualRecords<TakeUsualRecord>(in, slice, out, pending, running);
+      } else {
+        TakeUsualRecords<TakeRecord>(in, slice, out, pending, running);
+      }
     }
 
     uint8_t status;

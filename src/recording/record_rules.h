@@ -16,7 +16,7 @@ constexpr int kTicksPerClock = 4;
 constexpr int kLeadInClocks = 4;
 
 // The delay a timing record of `count` clocks adds, in ticks.
-inline int64_t TimingRecordTicks(uint32_t count, bool noteSeen) {
+constexpr int64_t TimingRecordTicks(uint32_t count, bool noteSeen) {
   return kTicksPerClock * (noteSeen ? count : kLeadInClocks);
 }
 

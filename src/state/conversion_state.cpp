@@ -33,6 +33,8 @@ void ResetConversionState() {
   state.sysexBuffer.clear();
   state.sysexBuffer.reserve(kUsualSysexLength);
   state.dataCount = 0;
+  state.steadyTiming = false;
+  state.nextPatternLook = 0;
   state.status = 0;
   state.data1 = 0;
   state.data2 = 0;

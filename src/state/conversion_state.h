@@ -47,6 +47,8 @@ struct ConversionState {
   uint8_t status;              // the current record's status (possibly by running status)
   uint8_t data1;               // the current record's first data byte
   uint8_t data2;               // the current record's second data byte, when it has one
+  bool steadyTiming;           // the latest look found the timing records at steady distances
+  int64_t nextPatternLook;     // the input offset from which the fast path looks again
 
   // MIDI file
   int64_t trackLength;         // bytes after the track length field, once the track is finished

@@ -120,3 +120,12 @@ int ConvertRecording(const ScratchFolder& folder, const Bytes& recording, Bytes&
   midi = ReadFile(folder.Path("SONG.MID"));
   return status;
 }
+
+const char* UsualStepName(UsualStep step) {
+  switch (step) {
+    case UsualStep::ByTiming: return "the step picked by the timing";
+    case UsualStep::Branching: return "the branching step";
+    case UsualStep::TwoByte: return "the two-byte step";
+  }
+  return "";
+}

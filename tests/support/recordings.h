@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "recording/buffered_records.h"
+
 using Bytes = std::vector<uint8_t>;
 
 // "4D 54 68 64" -> bytes; blanks and line ends between the pairs are ignored.
@@ -47,3 +49,14 @@ void MakeFolder(const std::string& path);
 // console, Enter typed at the prompt; returns the exit status and fills `midi`.
 int ConvertRecording(const ScratchFolder& folder, const Bytes& recording, Bytes& midi,
                      const std::vector<std::string>& extraArguments = {});
+
+// The usual loop's two steps, each made to take every record it can for as
+// long as it is in scope; then the loop picks by the recording's timing.
+inline constexpr UsualStep kUsualSteps[] = {UsualStep::Branching, UsualStep::TwoByte};
+const char* UsualStepName(UsualStep step);
+struct UsualStepChosen {
+  explicit UsualStepChosen(UsualStep step) { ChooseUsualStep(step); }
+  ~UsualStepChosen() { ChooseUsualStep(UsualStep::ByTiming); }
+  UsualStepChosen(const UsualStepChosen&) = delete;
+  UsualStepChosen& operator=(const UsualStepChosen&) = delete;
+};
