@@ -76,14 +76,17 @@ inline bool TakeUsualRecord(const uint8_t*& in, uint8_t*& out, UsualState& usual
 
 // The two-byte step's tables. By a record's first byte: `keep`, whether the
 // delay carries on past the record (for all but a data pair, whose event
-// takes it), and `penalty`, which makes the delay after a record of any other
+// takes it); `penalty`, which makes the delay after a record of any other
 // kind than a data pair or a timing record too long for the step, so that it
-// leaves that record alone. By its second byte: the ticks a timing record of
-// that count adds, too many for the count of 0 that ends the stream.
+// leaves that record alone; `eventBytes`, what the record writes (a data
+// pair: delta, status and both data bytes). By its second byte: `ticks`, what
+// a timing record of that count adds, too many for the count of 0 that ends
+// the stream.
 struct TwoByteTables {
   uint16_t keep[256];
   uint16_t penalty[256];
   uint16_t ticks[256];
+  uint8_t eventBytes[256];
 };
 constexpr TwoByteTables MakeTwoByteTables() {
   TwoByteTables tables = {};
@@ -92,6 +95,7 @@ constexpr TwoByteTables MakeTwoByteTables() {
     tables.penalty[byte] = byte < 0x80 || byte == 0xF8 ? 0 : kOneByteDeltas;
     tables.ticks[byte] =
         static_cast<uint16_t>(byte == 0 ? kOneByteDeltas : TimingRecordTicks(static_cast<uint32_t>(byte), true));
+    tables.eventBytes[byte] = byte < 0x80 ? 4 : 0;
   }
   return tables;
 }
@@ -106,34 +110,48 @@ constexpr TwoByteTables kTwoByte = MakeTwoByteTables();
 inline bool TakeTwoByteRecord(const uint8_t*& in, uint8_t*& out, UsualState& usual) {
   const uint32_t first = in[0];
   const uint32_t second = in[1];
-  const uint32_t keep = kTwoByte.keep[first];
-  const uint32_t after = (usual.pending + kTwoByte.ticks[second] + kTwoByte.penalty[first]) & keep;
+  const uint32_t after = (usual.pending + kTwoByte.ticks[second] + kTwoByte.penalty[first]) & kTwoByte.keep[first];
   if (after >= kOneByteDeltas) return false;
   StoreEventEnd(out, usual.pending, usual.statusBits, first | second << 8);
-  out += usual.outStep & ~keep;
+  out += kTwoByte.eventBytes[first];
   usual.pending = after;
   in += 2;
   return true;
 }
 
-// One record of the usual loop, by the two-byte step where it applies.
-inline bool TakeRecord(const uint8_t*& in, uint8_t*& out, UsualState& usual) {
-  return (usual.inStep == 2 && TakeTwoByteRecord(in, out, usual)) || TakeUsualRecord(in, out, usual);
+// The usual loop by the branching step over the records that start before
+// `pairEnd`, two records per bound test, up to the first it does not take.
+inline void TakeBranching(const uint8_t*& in, const uint8_t* pairEnd, uint8_t*& out, UsualState& usual) {
+  while (in < pairEnd) {
+    if (!TakeUsualRecord(in, out, usual)) return;
+    if (!TakeUsualRecord(in, out, usual)) return;
+  }
 }
 
-// Runs the usual loop over the records that start in the next `slice`
-// bytes, two records per bound test, and returns at the first record it
-// does not take. `Take` is the step of one record.
-template <bool (*Take)(const uint8_t*&, uint8_t*&, UsualState&)>
+// The usual loop by the two-byte step while the running status has two data
+// bytes, two records per bound test, and by the branching step for the
+// records that it does not take, up to the first that neither takes.
+inline void TakeTwoByte(const uint8_t*& in, const uint8_t* pairEnd, uint8_t*& out, UsualState& usual) {
+  while (in < pairEnd) {
+    if (usual.inStep == 2) {
+      while (in < pairEnd && TakeTwoByteRecord(in, out, usual) && TakeTwoByteRecord(in, out, usual)) {
+      }
+      if (in >= pairEnd) return;
+    }
+    if (!TakeUsualRecord(in, out, usual)) return;
+  }
+}
+
+// Runs the usual loop, by the step `TakeUpTo`, over the records that start
+// in the next `slice` bytes, and returns at the first record it does not
+// take or when fewer than two records' bytes are left in the slice.
+template <void (*TakeUpTo)(const uint8_t*&, const uint8_t*, uint8_t*&, UsualState&)>
 inline void TakeUsualRecords(const uint8_t*& in, size_t slice, uint8_t*& out, int64_t& pending, uint8_t& running) {
   if (slice <= kLongestRecord) return;
   const uint8_t* const pairEnd = in + slice - kLongestRecord;  // a second record starts in the slice
   const size_t inStep = static_cast<size_t>(DataBytesOf(running));
   UsualState usual = {static_cast<uint32_t>(pending), StatusInEventWord(running), inStep, EventSize(1, running)};
-  while (in < pairEnd) {
-    if (!Take(in, out, usual)) break;
-    if (!Take(in, out, usual)) break;
-  }
+  TakeUpTo(in, pairEnd, out, usual);
   pending = usual.pending;
   running = static_cast<uint8_t>(usual.statusBits >> 8);
 }
@@ -199,9 +217,9 @@ void TranslateBufferedRecords() {
       const size_t bound = room < unread ? room : unread;
       const size_t slice = bound > kLongestRecord - 1 ? bound - (kLongestRecord - 1) : 0;
       if (steady) {
-        TakeUsualRecords<TakeUsualRecord>(in, slice, out, pending, running);
+        TakeUsualRecords<TakeBranching>(in, slice, out, pending, running);
       } else {
-        TakeUsualRecords<TakeRecord>(in, slice, out, pending, running);
+        TakeUsualRecords<TakeTwoByte>(in, slice, out, pending, running);
       }
     }
 
