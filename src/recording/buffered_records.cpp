@@ -95,7 +95,7 @@ constexpr TwoByteTables MakeTwoByteTables() {
     tables.penalty[byte] = byte < 0x80 || byte == 0xF8 ? 0 : kOneByteDeltas;
     tables.ticks[byte] =
         static_cast<uint16_t>(byte == 0 ? kOneByteDeltas : TimingRecordTicks(static_cast<uint32_t>(byte), true));
-    tables.eventBytes[byte] = byte < 0x80 ? 4 : 0;
+    tables.eventBytes[byte] = byte < 0x80 ? static_cast<uint8_t>(EventSize(1, 0x90)) : 0;  // any status of two data bytes
   }
   return tables;
 }

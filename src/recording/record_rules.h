@@ -41,7 +41,7 @@ inline void MakeRunningStatus(uint8_t status) {
 }
 
 // Data bytes a channel status takes: 1 for Cx and Dx, otherwise 2.
-inline int DataBytesOf(uint8_t status) { return (status & 0xE0) == 0xC0 ? 1 : 2; }
+constexpr int DataBytesOf(uint8_t status) { return (status & 0xE0) == 0xC0 ? 1 : 2; }
 
 // The longest channel event: a four-byte delta time, the status, two data bytes.
 constexpr size_t kLongestEvent = 7;
@@ -71,7 +71,7 @@ inline void StoreEventEnd(uint8_t* out, uint32_t lastDeltaByte, uint32_t statusB
 }
 
 // The bytes of an event's delta time, status and data bytes.
-inline size_t EventSize(size_t deltaBytes, uint8_t status) {
+constexpr size_t EventSize(size_t deltaBytes, uint8_t status) {
   return deltaBytes + 1 + static_cast<size_t>(DataBytesOf(status));
 }
 
