@@ -115,7 +115,11 @@ TEST(InterruptedCalls, GoOnOrActOnTheStopNotedAtEveryCall) {
       // The first block holds the header and 65511 notes.
       {"reading the second block", SystemCall::Read, 2, 46 + 4 * 65511},
       {"erasing the old output", SystemCall::Unlink, 1, kNone},
-      {"writing the output", SystemCall::Write, 1, 46 + 4 * 65511},  // acted on at the next read
+      // The output writes behind: the first buffer is written (here, with no
+      // second thread, when the run joins it) once the second is handed
+      // over, and the stop is acted on at the end-of-file test after the
+      // last block, every event converted.
+      {"writing the output", SystemCall::Write, 1, 46 + 4 * 70001},
       {"seeking back to the length", SystemCall::Seek, 1, unpatched.size()},
   };
   for (const auto& c : cases) {

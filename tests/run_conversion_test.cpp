@@ -585,4 +585,34 @@ TEST(RunConversion, ReportsHostFailuresAtTheFailingStep) {
   }
 }
 
+// The output writes behind the run: its first buffer may still be on its way
+// out when the run meets a failure of its own a block later. A write that
+// failed comes first in the file, and it is the failure reported, with the
+// file holding exactly what fitted.
+TEST(RunConversion, ReportsAFailedWriteBeforeAFailureTheRunMeetsAfterIt) {
+  Bytes notes = Hex("90 3C 40");
+  for (int i = 0; i < 70000; ++i) notes.insert(notes.end(), {0x3C, 0x40});  // two blocks in, two buffers out
+  const struct {
+    const char* what;
+    Bytes stream;
+    bool readFails;  // the second block's read fails
+  } cases[] = {
+      {"the next block cannot be read", notes, true},
+      {"the recording is cut in the next block", notes + Hex("3C"), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchFolder folder;
+    WriteFile("SONG.REC", UsualHeader() + c.stream);
+    FailSystemCall(SystemCall::Write, 1, HostFault::DiskFull, "SONG.MID");
+    if (c.readFails) FailSystemCall(SystemCall::Read, 2, HostFault::DeviceFault, "SONG.REC");
+    const int status = RunWithKeys({"SONG"});
+    ClearSystemCallFaults();
+    EXPECT_EQ(status, 101);
+    EXPECT_EQ(StandardOutput(), RuntimeErrorLine(101, "0003:0010"));
+    EXPECT_EQ(StandardError(), "tapemill: disk full writing SONG.MID after 0 bytes\n");
+    EXPECT_EQ(ReadFile("SONG.MID").size(), 0u);
+  }
+}
+
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "platform/host_jobs.h"
 #include "platform/stop_requests.h"
 
 namespace {
@@ -72,14 +73,88 @@ int WritePending(ByteFile& file) {
   return code;
 }
 
-// Reads the next block; returns its size, 0 at the end of the file, -1 on error.
-ptrdiff_t ReadBlock(ByteFile& file) {
+inline unsigned char* SpareBuffer(ByteFile& file) {
+  return file.buffer == file.storage[0] ? file.storage[1] : file.storage[0];
+}
+
+void HandOverJob(ByteFile& file, unsigned char* bytes, size_t count, int64_t start) {
+  file.job.host = file.host;
+  file.job.bytes = bytes;
+  file.job.count = count;
+  file.job.writing = file.writing;
+  file.job.start = start;
+  StartHostJob(file.job);
+  file.jobInFlight = true;
+}
+
+// Waits for the file's job; false when none was in flight.
+bool JoinJob(ByteFile& file) {
+  if (!file.jobInFlight) return false;
+  JoinHostJob(file.job);
+  file.jobInFlight = false;
+  return true;
+}
+
+// A block read ahead that the run no longer wants: before a seek or a close.
+void DropReadAhead(ByteFile& file) {
+  if (!file.jobInFlight) return;
+  DropHostJob(file.job);
+  file.jobInFlight = false;
+}
+
+// Waits for the output's write in flight; 0, or the error code of its
+// failure (noted as WritePending notes one). The bytes filled since are
+// dropped, so that the file keeps exactly what fitted.
+int JoinWrite(ByteFile& file) {
+  if (!JoinJob(file) || !file.job.failed) return 0;
+  const HostJob& job = file.job;
+  const bool nothingTaken = job.hostError == 0;
+  NoteFailure(nothingTaken ? FailureCause::Unknown : FailureCause::HostError, file.name.c_str(),
+              job.start + static_cast<int64_t>(job.done), job.hostError);
+  file.end = 0;
+  file.writesBehind = false;
+  return nothingTaken ? kWriteIncomplete : ErrorCodeFor(job.hostError, IoDirection::Writing, nullptr);
+}
+
+// Writes everything the output holds and waits for it, the write in flight first.
+int DrainWrites(ByteFile& file) {
+  const int code = JoinWrite(file);
+  return code != 0 ? code : WritePending(file);
+}
+
+// Before a seek or the close: the output written out, a read ahead dropped.
+void SettleJobs(ByteFile& file) {
+  if (!file.writing) return DropReadAhead(file);
+  ActOnStopRequests();
+  const int code = DrainWrites(file);
+  if (code != 0) FailRun(code, FailStep::WriteOutput);
+}
+
+// Reads the next block; returns its size, 0 at the end of the file, or -1
+// with the host's error in `hostError`. A file read ahead takes the block
+// read while the run decoded the last one (the first time, and after a seek,
+// it reads this one now) and asks at once for the block after it.
+ptrdiff_t ReadBlock(ByteFile& file, int& hostError) {
   ActOnStopRequests();
   file.bufferStart += static_cast<int64_t>(file.end);
-  ptrdiff_t count = HostRead(file.host, file.buffer, kByteFileBufferSize);
   file.next = 0;
-  file.end = count > 0 ? static_cast<size_t>(count) : 0;
-  return count;
+  file.end = 0;
+  if (!file.readsAhead) {
+    const ptrdiff_t count = HostRead(file.host, file.buffer, kByteFileBufferSize);
+    if (count < 0) hostError = LastHostError();
+    file.end = count > 0 ? static_cast<size_t>(count) : 0;
+    return count;
+  }
+  if (!file.jobInFlight) HandOverJob(file, SpareBuffer(file), kByteFileBufferSize, 0);
+  JoinJob(file);
+  if (file.job.failed) {
+    hostError = file.job.hostError;
+    return -1;
+  }
+  file.buffer = file.job.bytes;
+  file.end = file.job.done;
+  if (file.end > 0) HandOverJob(file, SpareBuffer(file), kByteFileBufferSize, 0);
+  return static_cast<ptrdiff_t>(file.end);
 }
 
 }  // namespace
@@ -94,6 +169,10 @@ void ResetByteFile(ByteFile& file) {
   file.bufferStart = 0;
   file.sizeLimit = INT64_MAX;
   file.pendingError = 0;
+  file.readsAhead = false;
+  file.writesBehind = false;
+  file.jobInFlight = false;
+  file.buffer = file.storage[0];
 }
 
 void OpenByteFile(ByteFile& file, const char* name, FailStep step) {
@@ -102,6 +181,7 @@ void OpenByteFile(ByteFile& file, const char* name, FailStep step) {
   file.host = HostOpenForReading(name);
   if (file.host == kNoHostFile) FailWithHostError(LastHostError(), IoDirection::Reading, file.name, -1, step);
   file.seekable = HostIsSeekable(file.host);
+  file.readsAhead = file.seekable && HostJobsAvailable();  // a file on disk, never a pipe
   Remember(file);
 }
 
@@ -120,6 +200,8 @@ void EraseFileByName(const char* name, FailStep step) {
 
 void SetSizeLimit(ByteFile& file, int64_t size) { file.sizeLimit = size; }
 
+void WriteBehind(ByteFile& file) { file.writesBehind = HostJobsAvailable(); }
+
 uint8_t RefillAndReadByte(ByteFile& file, FailStep step) {
   RefillByteFile(file, step);
   return file.buffer[file.next++];
@@ -129,8 +211,9 @@ void RefillByteFile(ByteFile& file, FailStep step) {
   if (file.pendingError != 0) {
     FailWithHostError(file.pendingError, IoDirection::Reading, file.name, ReadPosition(file), step);
   }
-  ptrdiff_t count = ReadBlock(file);
-  if (count < 0) FailWithHostError(LastHostError(), IoDirection::Reading, file.name, ReadPosition(file), step);
+  int hostError = 0;
+  const ptrdiff_t count = ReadBlock(file, hostError);
+  if (count < 0) FailWithHostError(hostError, IoDirection::Reading, file.name, ReadPosition(file), step);
   if (count == 0) {
     NoteFailure(FailureCause::EndOfFile, file.name.c_str(), ReadPosition(file), 0);
     FailRun(kReadPastEnd, step);
@@ -139,10 +222,11 @@ void RefillByteFile(ByteFile& file, FailStep step) {
 
 bool RefillAndTestEnd(ByteFile& file) {
   if (file.pendingError != 0) return false;
-  ptrdiff_t count = ReadBlock(file);
+  int hostError = 0;
+  const ptrdiff_t count = ReadBlock(file, hostError);
   if (count < 0) {
     // Not the end: the read that follows meets this error and reports it.
-    file.pendingError = LastHostError();
+    file.pendingError = hostError;
     return false;
   }
   return count == 0;
@@ -150,12 +234,22 @@ bool RefillAndTestEnd(ByteFile& file) {
 
 void FlushBuffer(ByteFile& file) {
   ActOnStopRequests();
-  int code = WritePending(file);
+  int code = JoinWrite(file);
+  // A buffer that would cross the size limit is written at once, where its
+  // failure is met.
+  if (code == 0 && file.writesBehind && file.end > 0 && WritePosition(file) <= file.sizeLimit) {
+    HandOverJob(file, file.buffer, file.end, file.bufferStart);
+    file.buffer = SpareBuffer(file);
+    file.bufferStart += static_cast<int64_t>(file.end);
+    file.end = 0;
+    return;
+  }
+  if (code == 0) code = WritePending(file);
   if (code != 0) FailRun(code, FailStep::WriteOutput);
 }
 
 void SeekByteFile(ByteFile& file, int64_t offset, FailStep step) {
-  if (file.writing) FlushBuffer(file);
+  SettleJobs(file);
   if (!HostSeek(file.host, offset)) FailWithHostError(LastHostError(), DirectionOf(file), file.name, offset, step);
   file.bufferStart = offset;
   file.next = 0;
@@ -176,7 +270,7 @@ void WriteBlock(ByteFile& file, const uint8_t* bytes, size_t count) {
 }
 
 void CloseByteFile(ByteFile& file, FailStep step) {
-  if (file.writing) FlushBuffer(file);
+  SettleJobs(file);
   const IoDirection direction = DirectionOf(file);
   const std::string name = file.name;
   HostFile host = file.host;
@@ -187,8 +281,8 @@ void CloseByteFile(ByteFile& file, FailStep step) {
 
 int FlushOpenFiles() {
   for (ByteFile* file : openFiles) {
-    if (file == nullptr || !file->writing || file->end == 0) continue;
-    int code = WritePending(*file);
+    if (file == nullptr || !file->writing) continue;
+    const int code = DrainWrites(*file);
     if (code != 0) return code;
   }
   return 0;
@@ -204,6 +298,8 @@ const ByteFile* OpenFileOf(bool writing) {
 void ReleaseOpenFiles() {
   for (ByteFile*& file : openFiles) {
     if (file == nullptr) continue;
+    if (file->writing) JoinJob(*file);  // a failed write was reported by FlushOpenFiles, or is lost
+    DropReadAhead(*file);
     HostClose(file->host);
     ResetByteFile(*file);
     file = nullptr;

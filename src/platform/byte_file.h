@@ -10,6 +10,7 @@
 
 #include "platform/failure.h"
 #include "platform/host_files.h"
+#include "platform/host_jobs.h"
 
 constexpr size_t kByteFileBufferSize = 128 * 1024;
 
@@ -23,7 +24,16 @@ struct ByteFile {
   int64_t bufferStart;  // the file offset of buffer[0]
   int64_t sizeLimit;    // writing: the file may not grow past this size
   int pendingError;     // a read error met by the end-of-file test, reported by the next read
-  alignas(64) unsigned char buffer[kByteFileBufferSize];  // on a cache line: reads into a buffer off one ran several times slower
+  // Copies handed over (host_jobs.h): a file on disk being read has its next
+  // block read ahead into the buffer not in use; an output that writes behind
+  // has its last full buffer written while the run fills the other.
+  bool readsAhead;
+  bool writesBehind;
+  bool jobInFlight;  // `job` handed over and not yet joined
+  HostJob job;
+  unsigned char* buffer;  // one of the two below
+  // On cache lines: reads into a buffer off one ran several times slower.
+  alignas(64) unsigned char storage[2][kByteFileBufferSize];
 };
 
 // Puts `file` into its closed state.
@@ -40,6 +50,13 @@ void CloseByteFile(ByteFile& file, FailStep step);
 // A write that would make the file larger than `size` fails as a full disk
 // does (101), after the bytes that fit.
 void SetSizeLimit(ByteFile& file, int64_t size);
+
+// From here on each full buffer of the output `file` is written while the run
+// fills the other, where the host can (HostJobsAvailable). A failed write is
+// then met when the next buffer is handed over, or on any way out, and is
+// the failure reported; the bytes filled since are dropped, so the file keeps
+// exactly what fitted. Not for a run that shows its progress between writes.
+void WriteBehind(ByteFile& file);
 
 // A file being read that can go back to an earlier position (not a pipe).
 inline bool CanReadAgain(const ByteFile& file) { return file.seekable; }

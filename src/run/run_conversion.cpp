@@ -183,6 +183,9 @@ void RunConversion(int argc, char** argv) {
   OpenByteFile(state.inputFile, state.inputName.c_str(), FailStep::OpenInput);
   ReadRecordingHeader();
   CreateOutputFile(state.outputName);
+  // The trace shows each record as it goes: a write failure must stop it at
+  // the record whose bytes filled the buffer, so its writes are made at once.
+  if (!TraceOn()) WriteBehind(state.outputFile);
   WriteFileStart();
   WriteOpeningEvents();
   TranslateEvents();

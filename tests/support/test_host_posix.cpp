@@ -184,6 +184,9 @@ int SysFstat(int fd, struct stat* info) {
 int SysStat(const char* path, struct stat* info) { return stat(path, info); }
 int SysLstat(const char* path, struct stat* info) { return lstat(path, info); }
 int SysAccess(const char* path, int mode) { return access(path, mode); }
+// No second thread: the byte files' jobs are done when joined, in the order
+// the run joins them, so that a planted failure meets the same call each time.
+bool SysStartThread(void* (*)(void*)) { return false; }
 int SysPoll(struct pollfd* fds, unsigned long count, int timeoutMs) {
   return ShouldFail(SystemCall::Poll) ? -1 : poll(fds, static_cast<nfds_t>(count), timeoutMs);
 }

@@ -20,7 +20,7 @@
 
 namespace {
 
-int lastError;
+thread_local int lastError;  // the byte files' jobs make calls on a thread of their own
 int wakeupRead = -1;   // the pipe the handlers write into when they note a stop
 int wakeupWrite = -1;
 

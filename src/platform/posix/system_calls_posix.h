@@ -19,6 +19,8 @@ int SysFstat(int fd, struct stat* info);
 int SysStat(const char* path, struct stat* info);
 int SysLstat(const char* path, struct stat* info);
 int SysAccess(const char* path, int mode);
+// Starts `run` on a detached thread that takes no signals; false when none can start.
+bool SysStartThread(void* (*run)(void*));
 
 struct pollfd;
 int SysPoll(struct pollfd* fds, unsigned long count, int timeoutMs);

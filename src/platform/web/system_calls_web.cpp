@@ -49,6 +49,8 @@ int SysFstat(int fd, struct stat* info) { return fstat(fd, info); }
 int SysStat(const char* path, struct stat* info) { return stat(path, info); }
 int SysLstat(const char* path, struct stat* info) { return lstat(path, info); }
 int SysAccess(const char* path, int mode) { return access(path, mode); }
+// The page's module runs on one thread: the byte files' jobs are done when joined.
+bool SysStartThread(void* (*)(void*)) { return false; }
 
 // The in-memory file system's files are always ready: a wait returns at once.
 int SysPoll(struct pollfd* fds, unsigned long count, int timeoutMs) {
