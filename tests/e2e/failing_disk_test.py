@@ -34,8 +34,14 @@ class FailingDisk(FolderTest):
         self.assertEqual(run_detached(self.folder, ["SONG", "FULL"]).returncode, 0)
         full = self.folder.read("FULL.MID")
         unpatched = full[:18] + bytes(4) + full[22:]
-        for limit in [10, 4096, 131072 + 5, len(full) - 1]:
-            with self.subTest(limit=limit):
+        # Cut inside its last record, the recording stops the run when its
+        # end is met, after the write that failed: that failure is the one
+        # reported, whether the write was made at once or while the run read on.
+        cases = [(limit, False) for limit in [10, 4096, 131072 + 5, len(full) - 1]]
+        cases += [(limit, True) for limit in [10, 131072 + 5]]
+        for limit, cut in cases:
+            with self.subTest(limit=limit, cut=cut):
+                self.folder.write("SONG.REC", recording + (hex_bytes("90") if cut else b""))
                 result = run_detached(self.folder, ["SONG"], preexec=file_size_limit(limit))
                 self.assertEqual(result.stdout.decode(), DIALOGUE + "Runtime error 101 at 0003:0010.\n")
                 self.assertEqual(result.stderr.decode(),
