@@ -139,22 +139,28 @@ ptrdiff_t ReadBlock(ByteFile& file, int& hostError) {
   file.bufferStart += static_cast<int64_t>(file.end);
   file.next = 0;
   file.end = 0;
-  if (!file.readsAhead) {
-    const ptrdiff_t count = HostRead(file.host, file.buffer, kByteFileBufferSize);
-    if (count < 0) hostError = LastHostError();
-    file.end = count > 0 ? static_cast<size_t>(count) : 0;
-    return count;
+  if (file.readsAhead) {
+    if (!file.jobInFlight) HandOverJob(file, SpareBuffer(file), kByteFileBufferSize, 0);
+    JoinJob(file);
+    if (!file.job.wouldWait) {
+      if (file.job.failed) {
+        hostError = file.job.hostError;
+        return -1;
+      }
+      file.buffer = file.job.bytes;
+      file.end = file.job.done;
+      if (file.end > 0) HandOverJob(file, SpareBuffer(file), kByteFileBufferSize, 0);
+      return static_cast<ptrdiff_t>(file.end);
+    }
+    // Nothing to read yet: a file whose reads wait for data. From now on the
+    // run reads it itself, in waits that a stop ends.
+    file.readsAhead = false;
+    ActOnStopRequests();
   }
-  if (!file.jobInFlight) HandOverJob(file, SpareBuffer(file), kByteFileBufferSize, 0);
-  JoinJob(file);
-  if (file.job.failed) {
-    hostError = file.job.hostError;
-    return -1;
-  }
-  file.buffer = file.job.bytes;
-  file.end = file.job.done;
-  if (file.end > 0) HandOverJob(file, SpareBuffer(file), kByteFileBufferSize, 0);
-  return static_cast<ptrdiff_t>(file.end);
+  const ptrdiff_t count = HostRead(file.host, file.buffer, kByteFileBufferSize);
+  if (count < 0) hostError = LastHostError();
+  file.end = count > 0 ? static_cast<size_t>(count) : 0;
+  return count;
 }
 
 }  // namespace
@@ -298,8 +304,10 @@ const ByteFile* OpenFileOf(bool writing) {
 void ReleaseOpenFiles() {
   for (ByteFile*& file : openFiles) {
     if (file == nullptr) continue;
-    if (file->writing) JoinJob(*file);  // a failed write was reported by FlushOpenFiles, or is lost
-    DropReadAhead(*file);
+    // A failed write was reported by FlushOpenFiles, or is lost; a read ahead is left behind.
+    if (file->writing) JoinJob(*file);
+    if (file->jobInFlight) AbandonHostJob(file->job);
+    file->jobInFlight = false;
     HostClose(file->host);
     ResetByteFile(*file);
     file = nullptr;

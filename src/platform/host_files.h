@@ -27,6 +27,11 @@ bool HostErase(const char* name);
 // Bytes transferred (a read gives 0 at the end of the file), or -1.
 ptrdiff_t HostRead(HostFile file, void* buffer, size_t count);
 ptrdiff_t HostWrite(HostFile file, const void* buffer, size_t count);
+// As HostRead, for a read made beside the run (host_jobs.h): it never waits
+// and never acts on a stop. `wouldWait` tells a read that found nothing to
+// read yet (a file whose reads wait for data, as a kernel's log does), which
+// the run then makes itself, in a wait that a stop ends.
+ptrdiff_t HostReadIfReady(HostFile file, void* buffer, size_t count, bool& wouldWait);
 bool HostSeek(HostFile file, int64_t offset);
 bool HostClose(HostFile file);
 // A file that can be read again after a seek (a regular file, not a pipe).

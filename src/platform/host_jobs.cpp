@@ -5,8 +5,9 @@ void DoHostJob(HostJob& job) {
   job.done = 0;
   job.failed = false;
   job.hostError = 0;
+  job.wouldWait = false;
   if (!job.writing) {
-    const ptrdiff_t got = HostRead(job.host, job.bytes, job.count);
+    const ptrdiff_t got = HostReadIfReady(job.host, job.bytes, job.count, job.wouldWait);
     job.failed = got < 0;
     job.done = got > 0 ? static_cast<size_t>(got) : 0;
     if (got < 0) job.hostError = LastHostError();

@@ -17,10 +17,11 @@ struct HostJob {
   bool writing;
   int64_t start;  // the file offset of bytes[0]
   // What the calls gave, once the job is joined:
-  size_t done;    // bytes written, or read
-  bool failed;    // a write stopped short of `count`, or the read failed
-  int hostError;  // the failed call's error; 0 for a write that took nothing
-  int stage;      // the runner's: handed over, being done, done
+  size_t done;     // bytes written, or read
+  bool failed;     // a write stopped short of `count`, or the read failed
+  bool wouldWait;  // the read found nothing to read yet: the run reads itself
+  int hostError;   // the failed call's error; 0 for a write that took nothing
+  int stage;       // the runner's: handed over, being done, done
 };
 
 // True where the byte files hand their copies over (POSIX systems and the web
@@ -31,7 +32,8 @@ bool HostJobsAvailable();
 // could be started) the job is done when it is joined, on the run's own thread.
 void StartHostJob(HostJob& job);
 
-// Waits until `job` is done; a job being done further up this thread's own
+// Waits until `job` is done, in a wait that a noted stop ends (acted on
+// first, as every wait does); a job being done further up this thread's own
 // calls (a stop acted on inside it) is left to finish there.
 void JoinHostJob(HostJob& job);
 
@@ -39,7 +41,12 @@ void JoinHostJob(HostJob& job);
 // for a block read ahead that the run no longer wants.
 void DropHostJob(HostJob& job);
 
-// The job's calls, on whichever thread does it. Jobs are only ever handed over
-// for regular files, on which a call is never left waiting or interrupted:
-// the calls never act on a stop, and the second thread takes no signals.
+// On the way out of the process: forgets `job` if its calls have not begun,
+// and otherwise leaves it to end by itself, so that a read that waits long
+// cannot keep a stopped run from ending.
+void AbandonHostJob(HostJob& job);
+
+// The job's calls, on whichever thread does it. They never wait for data and
+// never act on a stop (a read that would wait says so instead), and the
+// second thread takes no signals: every stop is the run's own thread's.
 void DoHostJob(HostJob& job);

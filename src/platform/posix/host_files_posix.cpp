@@ -157,6 +157,13 @@ ptrdiff_t HostRead(HostFile file, void* buffer, size_t count) {
   }
 }
 
+ptrdiff_t HostReadIfReady(HostFile file, void* buffer, size_t count, bool& wouldWait) {
+  const ptrdiff_t got = SysRead(static_cast<int>(file), buffer, count);
+  wouldWait = got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR);
+  if (got < 0) lastError = errno;
+  return got;
+}
+
 // An interrupted write of the output is made again at once: acting on a stop
 // here would write the same buffer again from inside its own write. The
 // stop is acted on at the run's next check, a moment later.

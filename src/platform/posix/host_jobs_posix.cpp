@@ -1,11 +1,17 @@
 // The second thread that does the byte files' jobs, started at the first one.
-// It waits on a condition while it has nothing to do: handing a job over then
+// It sleeps on a condition while it has nothing to do: handing a job over then
 // costs a wake-up, a few microseconds a block, where spinning would keep a
-// whole processor busy for the run.
+// processor busy for the whole run. The run, when it must wait for a job,
+// waits on a pipe the thread writes into, beside the pipe the signal handlers
+// write into, so that a stop ends that wait as it ends every other.
+#include <fcntl.h>
+#include <poll.h>
 #include <pthread.h>
+#include <unistd.h>
 
 #include "platform/host_jobs.h"
 #include "platform/posix/system_calls_posix.h"
+#include "platform/posix/waiting_posix.h"
 
 namespace {
 
@@ -16,10 +22,12 @@ Runner runner = Runner::NotStarted;
 
 pthread_mutex_t lock = PTHREAD_MUTEX_INITIALIZER;
 pthread_cond_t handedOver = PTHREAD_COND_INITIALIZER;
-pthread_cond_t finished = PTHREAD_COND_INITIALIZER;
 // Jobs handed over and not yet taken, oldest first: one per byte file at most.
 constexpr int kMostWaiting = 4;
 HostJob* waiting[kMostWaiting];
+bool runWaits = false;  // the run waits on `doneRead` for a job to be done
+int doneRead = -1;
+int doneWrite = -1;
 
 // Takes waiting[index] out of the list; the lock is held.
 HostJob* TakeWaiting(int index) {
@@ -28,6 +36,8 @@ HostJob* TakeWaiting(int index) {
   waiting[kMostWaiting - 1] = nullptr;
   return job;
 }
+
+inline bool Finished(const HostJob& job) { return job.stage != kHandedOver && job.stage != kBeingDone; }
 
 void* DoJobs(void*) {
   for (;;) {
@@ -39,10 +49,34 @@ void* DoJobs(void*) {
     DoHostJob(*job);
     pthread_mutex_lock(&lock);
     job->stage = kDone;
-    pthread_cond_broadcast(&finished);
+    if (runWaits) {
+      runWaits = false;
+      const char byte = 0;
+      if (write(doneWrite, &byte, 1) < 0) {
+        // A full pipe wakes the run all the same.
+      }
+    }
     pthread_mutex_unlock(&lock);
   }
   return nullptr;
+}
+
+// The pipe first, then the thread; without either the jobs are done when joined.
+Runner StartRunner() {
+  int ends[2];
+  if (pipe(ends) != 0) return Runner::OnJoin;
+  for (int end : ends) {
+    fcntl(end, F_SETFD, FD_CLOEXEC);
+    fcntl(end, F_SETFL, O_NONBLOCK);
+  }
+  if (!SysStartThread(DoJobs)) {
+    close(ends[0]);
+    close(ends[1]);
+    return Runner::OnJoin;
+  }
+  doneRead = ends[0];
+  doneWrite = ends[1];
+  return Runner::Thread;
 }
 
 }  // namespace
@@ -50,7 +84,7 @@ void* DoJobs(void*) {
 bool HostJobsAvailable() { return true; }
 
 void StartHostJob(HostJob& job) {
-  if (runner == Runner::NotStarted) runner = SysStartThread(DoJobs) ? Runner::Thread : Runner::OnJoin;
+  if (runner == Runner::NotStarted) runner = StartRunner();
   if (runner == Runner::OnJoin) {
     job.stage = kHandedOver;
     return;
@@ -64,8 +98,28 @@ void StartHostJob(HostJob& job) {
   pthread_mutex_unlock(&lock);
 }
 
+// Takes `job` off the list if the thread has not begun it; the lock is held.
+bool TakeIfWaiting(HostJob& job) {
+  for (int i = 0; i < kMostWaiting; ++i) {
+    if (waiting[i] == &job) {
+      TakeWaiting(i);
+      return true;
+    }
+  }
+  return false;
+}
+
+// A job the thread has not begun is done here rather than waited for behind
+// another: the run never waits for one job because of another (an output's
+// last write, say, behind a read that waits long).
 void JoinHostJob(HostJob& job) {
-  if (runner != Runner::Thread) {
+  bool here = runner != Runner::Thread;
+  if (!here) {
+    pthread_mutex_lock(&lock);
+    here = TakeIfWaiting(job);
+    pthread_mutex_unlock(&lock);
+  }
+  if (here) {
     // A job being done already is one that a stop was acted on inside,
     // further up this thread's calls, and the process ends there.
     if (job.stage != kHandedOver) return;
@@ -74,24 +128,32 @@ void JoinHostJob(HostJob& job) {
     job.stage = kJoined;
     return;
   }
-  pthread_mutex_lock(&lock);
-  while (job.stage == kHandedOver || job.stage == kBeingDone) pthread_cond_wait(&finished, &lock);
-  job.stage = kJoined;
-  pthread_mutex_unlock(&lock);
+  for (;;) {
+    pthread_mutex_lock(&lock);
+    const bool finished = Finished(job);
+    if (finished) job.stage = kJoined;
+    runWaits = !finished;
+    pthread_mutex_unlock(&lock);
+    if (finished) return;
+    if (WaitForDescriptor(doneRead, POLLIN, -1) == WaitResult::Ready) {
+      char drained[64];
+      while (read(doneRead, drained, sizeof drained) > 0) {
+      }
+    }
+  }
 }
 
-void DropHostJob(HostJob& job) {
+void AbandonHostJob(HostJob& job) {
   if (runner != Runner::Thread) {
     if (job.stage == kHandedOver) job.stage = kJoined;
     return;
   }
   pthread_mutex_lock(&lock);
-  for (int i = 0; i < kMostWaiting; ++i) {
-    if (waiting[i] == &job) {
-      TakeWaiting(i);
-      job.stage = kJoined;
-    }
-  }
+  if (TakeIfWaiting(job)) job.stage = kJoined;
   pthread_mutex_unlock(&lock);
+}
+
+void DropHostJob(HostJob& job) {
+  AbandonHostJob(job);
   JoinHostJob(job);
 }

@@ -208,6 +208,12 @@ ptrdiff_t HostRead(HostFile file, void* buffer, size_t count) {
   }
 }
 
+// Windows hands no read over to be made beside the run (host_jobs_win32.cpp).
+ptrdiff_t HostReadIfReady(HostFile file, void* buffer, size_t count, bool& wouldWait) {
+  wouldWait = false;
+  return HostRead(file, buffer, count);
+}
+
 // A write cancelled after some of its bytes went out gives that part: the
 // caller writes the rest, and acts on the stop with nothing of it held back.
 ptrdiff_t HostWrite(HostFile file, const void* buffer, size_t count) {

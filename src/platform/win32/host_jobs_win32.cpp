@@ -9,3 +9,5 @@ void StartHostJob(HostJob& job) { DoHostJob(job); }
 void JoinHostJob(HostJob&) {}
 
 void DropHostJob(HostJob&) {}
+
+void AbandonHostJob(HostJob&) {}
