@@ -151,6 +151,25 @@ TEST(InterruptedCalls, GoOnOrActOnTheStopNotedAtEveryCall) {
   }
 }
 
+// SIGTERM noted after the output's first buffer was handed over to be written
+// and failed there (this host makes the write when the run joins it): had the
+// write been made at once, the full disk would have ended the run before the
+// signal came, so that failure, not the signal, is how the run ends.
+TEST(InterruptedCalls, ASignalAfterAFailedWriteEndsTheRunWithThatFailure) {
+  ScratchFolder folder;
+  WriteFile("SONG.REC", UsualHeader() + Hex("90 3C 40") + Repeat(Hex("3C 40"), 70000));  // two reads
+  MemoryConsoleReset();
+  MemoryConsoleType("\r");
+  FailSystemCall(SystemCall::Write, 1, HostFault::DiskFull, "SONG.MID");
+  FailSystemCall(SystemCall::Read, 2, HostFault::TermBeforeCall, "SONG.REC");  // the second block
+  const int status = RunProgram({"SONG"});
+  ClearSystemCallFaults();
+  EXPECT_EQ(status, 101);
+  EXPECT_EQ(StandardOutput(), RuntimeErrorLine(101, "0003:0010"));
+  EXPECT_EQ(StandardError(), "tapemill: disk full writing SONG.MID after 0 bytes\n");
+  EXPECT_TRUE(ReadFile("SONG.MID").empty());
+}
+
 // An interrupted write of a line on standard output or standard error: the
 // line is written whole when no stop was noted; with the interrupt key noted
 // just before, a run still going ends with 255, and a run already ending on

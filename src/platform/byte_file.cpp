@@ -157,6 +157,7 @@ ptrdiff_t ReadBlock(ByteFile& file, int& hostError) {
     file.readsAhead = false;
     ActOnStopRequests();
   }
+  SettleWritesInFlight();  // the read may wait: a pipe, or a file whose reads wait for data
   const ptrdiff_t count = HostRead(file.host, file.buffer, kByteFileBufferSize);
   if (count < 0) hostError = LastHostError();
   file.end = count > 0 ? static_cast<size_t>(count) : 0;
@@ -292,6 +293,14 @@ int FlushOpenFiles() {
     if (code != 0) return code;
   }
   return 0;
+}
+
+void SettleWritesInFlight() {
+  for (ByteFile* file : openFiles) {
+    if (file == nullptr || !file->writing || !file->jobInFlight) continue;
+    const int code = JoinWrite(*file);
+    if (code != 0) FailRun(code, FailStep::WriteOutput);
+  }
 }
 
 const ByteFile* OpenFileOf(bool writing) {

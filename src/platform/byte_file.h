@@ -119,6 +119,12 @@ void WriteBlock(ByteFile& file, const uint8_t* bytes, size_t count);
 // error code of the write that failed.
 int FlushOpenFiles();
 
+// Waits for every output's write in flight (WriteBehind); one that failed
+// stops the run now (FailRun). For a read that can wait, and for a stop that
+// ends the run: without the second thread that write would have failed, and
+// stopped the run, before either.
+void SettleWritesInFlight();
+
 // Closes every open file without reporting anything (after FlushOpenFiles).
 void ReleaseOpenFiles();
 

@@ -40,7 +40,8 @@ void ActOnStopRequests() {
   if (ending) return;
   if (signalNoted != 0) {
     ending = true;
-    FlushOpenFiles();  // what cannot be written now is lost either way
+    SettleWritesInFlight();  // a write handed over before the stop that failed ends the run as its failure
+    FlushOpenFiles();        // what cannot be written now is lost either way
     settled = true;
     lastLines = true;
     ConsoleRestore();

@@ -5,6 +5,7 @@ import resource
 import shutil
 import subprocess
 import threading
+import time
 
 import harness
 from harness import FolderTest, header, hex_bytes, run_detached
@@ -63,6 +64,30 @@ class FailingDisk(FolderTest):
         self.assertEqual(result.stdout.decode(), DIALOGUE + "Runtime error 101 at 0003:0010.\n")
         self.assertEqual(result.stderr.decode(), "tapemill: disk full writing small/SONG.MID after 65536 bytes\n")
         self.assertEqual(result.returncode, 101)
+
+    def test_a_full_disk_stops_a_run_at_once_while_its_pipe_waits_to_send_more(self):
+        # The recording's writer sends more than two output buffers' worth,
+        # then keeps the pipe open: the run must not wait there with the
+        # failure of the second buffer's write untold.
+        os.mkfifo(self.folder.path / "SONG.REC")
+        def feed():
+            with open(self.folder.path / "SONG.REC", "wb") as pipe:
+                try:
+                    pipe.write(header() + notes(40000))
+                    pipe.flush()
+                except BrokenPipeError:
+                    return
+                time.sleep(3)
+        writer = threading.Thread(target=feed)
+        writer.start()
+        started = time.monotonic()
+        result = run_detached(self.folder, ["SONG"], preexec=file_size_limit(131072 + 5))
+        took = time.monotonic() - started
+        writer.join()
+        self.assertLess(took, 2)
+        self.assertEqual(result.returncode, 101)
+        self.assertEqual(result.stderr.decode(), "tapemill: cannot write SONG.MID after 131077 bytes: File too large\n")
+        self.assertEqual(len(self.folder.read("SONG.MID")), 131077)
 
     def test_a_limit_the_whole_file_fits_in_is_no_failure(self):
         self.folder.write("SONG.REC", header() + notes(100))

@@ -27,6 +27,7 @@ enum class HostFault {
   Interrupted,     // POSIX: EINTR, as a signal that the run goes on after gives
   InterruptKey,    // POSIX: EINTR after the interrupt key is noted
   KeyBeforeCall,   // POSIX: the key noted and the waits woken just before the call, which is made
+  TermBeforeCall,  // POSIX: SIGTERM noted (as its handler notes it) just before the call, which is made
 };
 
 // The `nth` call of `which` from now on (1 = the next) fails with `fault`.

@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -19,6 +20,7 @@ namespace {
 constexpr int kCalls = kSystemCallKinds;
 constexpr int kInterruptKey = -1;   // EINTR, the key noted first
 constexpr int kKeyBeforeCall = -2;  // no failure: the key noted as its signal handler does
+constexpr int kTermBeforeCall = -3;  // no failure: SIGTERM noted as its handler does
 int countdown[kCalls];
 int failWith[kCalls];
 std::string countedFile[kCalls];  // "" for calls on any file
@@ -44,8 +46,9 @@ bool ShouldFail(SystemCall which, const std::string& path = "") {
   int& left = countdown[static_cast<int>(which)];
   if (left == 0 || --left > 0) return false;
   errno = failWith[static_cast<int>(which)];
-  if (errno == kKeyBeforeCall) {
-    RequestInterrupt();
+  if (errno == kKeyBeforeCall || errno == kTermBeforeCall) {
+    if (errno == kKeyBeforeCall) RequestInterrupt();
+    if (errno == kTermBeforeCall) RequestEndBySignal(SIGTERM);
     WakeWaits();
     return false;
   }
@@ -66,6 +69,7 @@ int ErrorOf(HostFault fault) {
     case HostFault::Interrupted: return EINTR;
     case HostFault::InterruptKey: return kInterruptKey;
     case HostFault::KeyBeforeCall: return kKeyBeforeCall;
+    case HostFault::TermBeforeCall: return kTermBeforeCall;
   }
   return EINVAL;
 }

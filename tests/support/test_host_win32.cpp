@@ -49,6 +49,7 @@ DWORD ErrorOf(HostFault fault, SystemCall which) {
     case HostFault::Unmapped: return ERROR_NOT_SUPPORTED;
     case HostFault::Interrupted:
     case HostFault::KeyBeforeCall:
+    case HostFault::TermBeforeCall:
     case HostFault::InterruptKey: return ERROR_OPERATION_ABORTED;  // no interrupted calls on this host
   }
   return ERROR_INVALID_FUNCTION;
