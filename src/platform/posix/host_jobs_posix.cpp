@@ -92,21 +92,23 @@ void StartHostJob(HostJob& job) {
   pthread_mutex_lock(&lock);
   job.stage = kHandedOver;
   int free = 0;
-  while (waiting[free] != nullptr) ++free;
-  waiting[free] = &job;
-  pthread_cond_signal(&handedOver);
+  while (free < kMostWaiting && waiting[free] != nullptr) ++free;
+  if (free < kMostWaiting) {
+    waiting[free] = &job;
+    pthread_cond_signal(&handedOver);
+  }
   pthread_mutex_unlock(&lock);
+  // More jobs than byte files cannot be handed over: this one is done when joined.
 }
 
-// Takes `job` off the list if the thread has not begun it; the lock is held.
-bool TakeIfWaiting(HostJob& job) {
+// Takes `job` off the list if it is there; the lock is held.
+void TakeIfWaiting(HostJob& job) {
   for (int i = 0; i < kMostWaiting; ++i) {
     if (waiting[i] == &job) {
       TakeWaiting(i);
-      return true;
+      return;
     }
   }
-  return false;
 }
 
 // A job the thread has not begun is done here rather than waited for behind
@@ -116,7 +118,8 @@ void JoinHostJob(HostJob& job) {
   bool here = runner != Runner::Thread;
   if (!here) {
     pthread_mutex_lock(&lock);
-    here = TakeIfWaiting(job);
+    TakeIfWaiting(job);
+    here = job.stage == kHandedOver;  // not begun by the thread
     pthread_mutex_unlock(&lock);
   }
   if (here) {
@@ -149,7 +152,8 @@ void AbandonHostJob(HostJob& job) {
     return;
   }
   pthread_mutex_lock(&lock);
-  if (TakeIfWaiting(job)) job.stage = kJoined;
+  TakeIfWaiting(job);
+  if (job.stage == kHandedOver) job.stage = kJoined;
   pthread_mutex_unlock(&lock);
 }
 
