@@ -38,6 +38,15 @@ inline IoDirection DirectionOf(const ByteFile& file) {
   return file.writing ? IoDirection::Writing : IoDirection::Reading;
 }
 
+// Notes a write that stopped with `position` bytes in the file; returns its
+// error code. A write that takes nothing, with no error of the host's
+// (`hostError` 0), is a full disk.
+int WriteFailed(const ByteFile& file, int64_t position, int hostError) {
+  NoteFailure(hostError == 0 ? FailureCause::Unknown : FailureCause::HostError, file.name.c_str(), position,
+              hostError);
+  return hostError == 0 ? kWriteIncomplete : ErrorCodeFor(hostError, IoDirection::Writing, nullptr);
+}
+
 // Writes the buffered bytes, those that fit the size limit; 0 when done, else
 // the error code. A write that stops short is continued, so a full disk shows
 // as the error that follows. What went out leaves the buffer at once, so that
@@ -51,10 +60,7 @@ int WritePending(ByteFile& file) {
   while (allowed > 0) {
     ptrdiff_t count = HostWrite(file.host, file.buffer, allowed);
     if (count <= 0) {
-      // A write that takes nothing is a full disk with no error of the host's.
-      const FailureCause cause = count == 0 ? FailureCause::Unknown : FailureCause::HostError;
-      code = count == 0 ? kWriteIncomplete : ErrorCodeFor(LastHostError(), IoDirection::Writing, nullptr);
-      NoteFailure(cause, file.name.c_str(), file.bufferStart, LastHostError());
+      code = WriteFailed(file, file.bufferStart, count == 0 ? 0 : LastHostError());
       break;
     }
     const size_t done = static_cast<size_t>(count);
@@ -103,17 +109,13 @@ void DropReadAhead(ByteFile& file) {
 }
 
 // Waits for the output's write in flight; 0, or the error code of its
-// failure (noted as WritePending notes one). The bytes filled since are
+// failure (noted). The bytes filled since are
 // dropped, so that the file keeps exactly what fitted.
 int JoinWrite(ByteFile& file) {
   if (!JoinJob(file) || !file.job.failed) return 0;
-  const HostJob& job = file.job;
-  const bool nothingTaken = job.hostError == 0;
-  NoteFailure(nothingTaken ? FailureCause::Unknown : FailureCause::HostError, file.name.c_str(),
-              job.start + static_cast<int64_t>(job.done), job.hostError);
   file.end = 0;
   file.writesBehind = false;
-  return nothingTaken ? kWriteIncomplete : ErrorCodeFor(job.hostError, IoDirection::Writing, nullptr);
+  return WriteFailed(file, file.job.start + static_cast<int64_t>(file.job.done), file.job.hostError);
 }
 
 // Writes everything the output holds and waits for it, the write in flight first.
@@ -316,7 +318,6 @@ void ReleaseOpenFiles() {
     // A failed write was reported by FlushOpenFiles, or is lost; a read ahead is left behind.
     if (file->writing) JoinJob(*file);
     if (file->jobInFlight) AbandonHostJob(file->job);
-    file->jobInFlight = false;
     HostClose(file->host);
     ResetByteFile(*file);
     file = nullptr;

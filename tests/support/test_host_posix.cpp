@@ -47,8 +47,11 @@ bool ShouldFail(SystemCall which, const std::string& path = "") {
   if (left == 0 || --left > 0) return false;
   errno = failWith[static_cast<int>(which)];
   if (errno == kKeyBeforeCall || errno == kTermBeforeCall) {
-    if (errno == kKeyBeforeCall) RequestInterrupt();
-    if (errno == kTermBeforeCall) RequestEndBySignal(SIGTERM);
+    if (errno == kKeyBeforeCall) {
+      RequestInterrupt();
+    } else {
+      RequestEndBySignal(SIGTERM);
+    }
     WakeWaits();
     return false;
   }

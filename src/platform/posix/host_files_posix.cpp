@@ -75,25 +75,39 @@ constexpr int kDeviceReadFault = 161;
 
 }  // namespace
 
+bool OpenWakePipe(int ends[2]) {
+  if (pipe(ends) != 0) return false;
+  for (int i = 0; i < 2; ++i) {
+    fcntl(ends[i], F_SETFD, FD_CLOEXEC);
+    fcntl(ends[i], F_SETFL, O_NONBLOCK);
+  }
+  return true;
+}
+
+void WakePipe(int writeEnd) {
+  const int saved = errno;
+  const char byte = 0;
+  if (write(writeEnd, &byte, 1) < 0) {
+    // A full pipe wakes the wait all the same.
+  }
+  errno = saved;
+}
+
+void DrainWakePipe(int readEnd) {
+  char drained[64];
+  while (read(readEnd, drained, sizeof drained) > 0) {
+  }
+}
+
 void OpenStopWakeup() {
   int ends[2];
-  if (pipe(ends) != 0) return;  // waits then watch their descriptor alone
-  for (int end : ends) {
-    fcntl(end, F_SETFD, FD_CLOEXEC);
-    fcntl(end, F_SETFL, O_NONBLOCK);
-  }
+  if (!OpenWakePipe(ends)) return;  // waits then watch their descriptor alone
   wakeupRead = ends[0];
   wakeupWrite = ends[1];
 }
 
 void WakeWaits() {
-  if (wakeupWrite < 0) return;
-  const int saved = errno;
-  const char byte = 0;
-  if (write(wakeupWrite, &byte, 1) < 0) {
-    // A full pipe wakes the waits all the same.
-  }
-  errno = saved;
+  if (wakeupWrite >= 0) WakePipe(wakeupWrite);
 }
 
 WaitResult WaitForDescriptor(int fd, short events, int timeoutMs) {
@@ -104,9 +118,7 @@ WaitResult WaitForDescriptor(int fd, short events, int timeoutMs) {
     return WaitResult::Failed;
   }
   if (count < 0 || waits[1].revents != 0) {
-    char drained[64];
-    while (wakeupRead >= 0 && read(wakeupRead, drained, sizeof drained) > 0) {
-    }
+    if (wakeupRead >= 0) DrainWakePipe(wakeupRead);
     ActOnStopRequests();
     return WaitResult::Woken;
   }

@@ -4,7 +4,6 @@
 // processor busy for the whole run. The run, when it must wait for a job,
 // waits on a pipe the thread writes into, beside the pipe the signal handlers
 // write into, so that a stop ends that wait as it ends every other.
-#include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
 #include <unistd.h>
@@ -51,10 +50,7 @@ void* DoJobs(void*) {
     job->stage = kDone;
     if (runWaits) {
       runWaits = false;
-      const char byte = 0;
-      if (write(doneWrite, &byte, 1) < 0) {
-        // A full pipe wakes the run all the same.
-      }
+      WakePipe(doneWrite);
     }
     pthread_mutex_unlock(&lock);
   }
@@ -64,11 +60,7 @@ void* DoJobs(void*) {
 // The pipe first, then the thread; without either the jobs are done when joined.
 Runner StartRunner() {
   int ends[2];
-  if (pipe(ends) != 0) return Runner::OnJoin;
-  for (int end : ends) {
-    fcntl(end, F_SETFD, FD_CLOEXEC);
-    fcntl(end, F_SETFL, O_NONBLOCK);
-  }
+  if (!OpenWakePipe(ends)) return Runner::OnJoin;
   if (!SysStartThread(DoJobs)) {
     close(ends[0]);
     close(ends[1]);
@@ -138,19 +130,12 @@ void JoinHostJob(HostJob& job) {
     runWaits = !finished;
     pthread_mutex_unlock(&lock);
     if (finished) return;
-    if (WaitForDescriptor(doneRead, POLLIN, -1) == WaitResult::Ready) {
-      char drained[64];
-      while (read(doneRead, drained, sizeof drained) > 0) {
-      }
-    }
+    if (WaitForDescriptor(doneRead, POLLIN, -1) == WaitResult::Ready) DrainWakePipe(doneRead);
   }
 }
 
+// Without a thread the list stays empty, and a job handed over is simply forgotten.
 void AbandonHostJob(HostJob& job) {
-  if (runner != Runner::Thread) {
-    if (job.stage == kHandedOver) job.stage = kJoined;
-    return;
-  }
   pthread_mutex_lock(&lock);
   TakeIfWaiting(job);
   if (job.stage == kHandedOver) job.stage = kJoined;

@@ -10,6 +10,14 @@ void OpenStopWakeup();
 // Wakes the waits. Safe in a signal handler; keeps errno.
 void WakeWaits();
 
+// A pipe that wakes a wait, as the stop pipe does: both ends close-on-exec
+// and non-blocking; false when none can be made. A byte written into it wakes
+// the wait (a full pipe too; errno is kept, for the handlers); a drain reads
+// out what was written.
+bool OpenWakePipe(int ends[2]);
+void WakePipe(int writeEnd);
+void DrainWakePipe(int readEnd);
+
 enum class WaitResult : unsigned char { Ready, TimedOut, Woken, Failed };
 
 // Waits until `fd` reports one of `events` (or an error or hang-up), at most
